@@ -1,0 +1,108 @@
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace VelmoraTest {
+
+Velmora::Templates::wstring W(const char* utf8)
+{
+    Velmora::Templates::wstring out;
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8);
+    size_t n = std::strlen(utf8);
+    for (size_t i = 0; i < n;) {
+        unsigned int cp = s[i];
+        size_t len = 1;
+        if (cp >= 0xF0) {
+            cp &= 0x07;
+            len = 4;
+        } else if (cp >= 0xE0) {
+            cp &= 0x0F;
+            len = 3;
+        } else if (cp >= 0xC0) {
+            cp &= 0x1F;
+            len = 2;
+        }
+        for (size_t k = 1; k < len && i + k < n; ++k)
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        i += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<unsigned short>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<unsigned short>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<unsigned short>(cp));
+        }
+    }
+    return out;
+}
+
+std::string N(const unsigned short* wide)
+{
+    std::string out;
+    for (; wide && *wide; ++wide) {
+        unsigned int u = *wide;
+        if (u < 0x80) {
+            out.push_back(static_cast<char>(u));
+        } else if (u < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::vector<unsigned char> hex(const char* text)
+{
+    std::vector<unsigned char> out;
+    int nibble = -1;
+    for (const char* p = text; *p; ++p) {
+        char c = *p;
+        int v;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else if (c == ' ' || c == '.' || c == ':' || c == '\n')
+            continue;
+        else
+            throw std::invalid_argument("bad hex text");
+        if (nibble < 0) {
+            nibble = v;
+        } else {
+            out.push_back(static_cast<unsigned char>(nibble * 16 + v));
+            nibble = -1;
+        }
+    }
+    if (nibble >= 0)
+        throw std::invalid_argument("odd hex text");
+    return out;
+}
+
+TempDir::TempDir()
+{
+    const char* base = std::getenv("TMP");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/velmora-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = buf.data();
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+} // namespace VelmoraTest

@@ -1,0 +1,34 @@
+// Helpers shared by the tests.
+#pragma once
+
+#include "Templates/Containers.h"
+
+#include <string>
+#include <vector>
+
+namespace VelmoraTest {
+
+// 16-bit text from UTF-8 text (through UTF-16).
+Velmora::Templates::wstring W(const char* utf8);
+// UTF-8 text of 16-bit text (for assertion messages).
+std::string N(const unsigned short* wide);
+inline std::string N(const Velmora::Templates::wstring& wide) { return N(wide.c_str()); }
+
+// Bytes from hexadecimal text; blanks, '.' and ':' are ignored ("06 0e 2b 34").
+std::vector<unsigned char> hex(const char* text);
+
+// A fresh directory under the test temporary directory, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const char* name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+} // namespace VelmoraTest
