@@ -32,6 +32,7 @@ static_assert(sizeof(LockedCounter) == 4, "the counter is one 32-bit integer");
 template <typename T, typename Counter = LockedCounter>
 class SharedPtr {
 public:
+    VELMORA_CLASS_ALLOCATION
     using Deallocator = void (*)(void*, unsigned long long);
     using element_type = T;
 

@@ -2,12 +2,15 @@
 // the giver empty.
 #pragma once
 
+#include "Platform/Memory.h"
+
 namespace Velmora {
 namespace Templates {
 
 template <typename T>
 class auto_ptr {
 public:
+    VELMORA_CLASS_ALLOCATION
     using element_type = T;
 
     explicit auto_ptr(T* p = nullptr) : p_(p) {}
