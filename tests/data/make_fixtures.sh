@@ -1,0 +1,37 @@
+#!/bin/sh
+# Makes the MXF fixtures of the tests with ffmpeg. The outputs are committed,
+# so the tests never need ffmpeg; rerun only to change a fixture. With
+# bitexact flags the same ffmpeg version writes the same bytes every time.
+set -eu
+cd "$(dirname "$0")"
+
+ff() {
+    ffmpeg -hide_banner -loglevel error -y "$@"
+}
+
+# OP1a: 10 frames of 64x48 MPEG-2 video (GOP of 5) and mono 16-bit PCM.
+ff -f lavfi -i testsrc=size=64x48:rate=25:duration=0.4 \
+   -f lavfi -i sine=frequency=1000:sample_rate=48000:duration=0.4 \
+   -map 0:v -map 1:a -c:v mpeg2video -flags +bitexact -g 5 -b:v 200k \
+   -c:a pcm_s16le -fflags +bitexact -f mxf op1a_mpeg2_pcm.mxf
+
+# OP-Atom: one mono 16-bit PCM track of 0.2 s.
+ff -f lavfi -i sine=frequency=440:sample_rate=48000:duration=0.2 \
+   -c:a pcm_s16le -fflags +bitexact -f mxf_opatom opatom_pcm.mxf
+
+# D-10: one 30 Mbit/s IMX frame with its AES3 sound element.
+ff -f lavfi -i testsrc=size=720x608:rate=25:duration=0.04 \
+   -f lavfi -i sine=sample_rate=48000:duration=0.04 \
+   -map 0:v -map 1:a -c:v mpeg2video -flags +bitexact+ildct+low_delay -pix_fmt yuv422p \
+   -g 1 -b:v 30000k -minrate 30000k -maxrate 30000k -bufsize 1200000 -rc_init_occupancy 1200000 \
+   -ps 1 -qmin 1 -qmax 12 -dc 10 -intra_vlc 1 -non_linear_quant 1 -top 1 \
+   -c:a pcm_s16le -ar 48000 -fflags +bitexact -f mxf_d10 d10_imx30.mxf
+
+# OP1a long GOP with a body partition: a new body partition and index
+# segment start at a closed GOP after 250 edit units, so 263 frames
+# of 16x16 MPEG-2 (GOP of 12 with B-frames) give two body partitions.
+ff -f lavfi -i testsrc=size=16x16:rate=25:duration=10.52 \
+   -c:v mpeg2video -flags +bitexact+cgop -sc_threshold 1000000000 -g 12 -bf 2 -qscale:v 31 \
+   -fflags +bitexact -f mxf op1a_mpeg2_longgop_bodies.mxf
+
+ffmpeg -version | head -n 1 > fixtures_ffmpeg_version.txt
