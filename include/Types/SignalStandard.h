@@ -1,0 +1,30 @@
+// Signal standard of a picture: a UInt8 visited as its own class.
+// Any byte is accepted; which values a property admits is the dictionary's
+// matter.
+#pragma once
+
+#include "Types/Integers.h"
+
+namespace Velmora {
+namespace Types {
+
+class SignalStandard : public UInt8 {
+public:
+    VELMORA_CLASS_ALLOCATION
+    explicit SignalStandard(const unsigned char& value) : UInt8(value) {}
+    explicit SignalStandard(KLV::Value& value) : UInt8(value) {}
+    SignalStandard(const SignalStandard& other) : UInt8(other) {}
+    SignalStandard& operator=(const SignalStandard& other)
+    {
+        UInt8::operator=(other);
+        return *this;
+    }
+    ~SignalStandard() override {}
+
+    void accept(Visitors::NonConstVisitor& visitor) override;
+    void accept(Visitors::Visitor& visitor) const override;
+    Templates::auto_ptr<SimpleDataType> clone() const override;
+};
+
+} // namespace Types
+} // namespace Velmora
