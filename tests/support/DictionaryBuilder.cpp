@@ -1,0 +1,107 @@
+#include "DictionaryBuilder.h"
+
+#include "MetaMetadata/MetaAttribute.h"
+#include "MetaMetadata/MetaCollection.h"
+#include "MetaMetadata/MetaMetadataSet.h"
+#include "MetaMetadata/MetaReferenceCollection.h"
+#include "MetaMetadata/MetaReferenceElement.h"
+#include "MetaMetadata/MetaSimpleElement.h"
+#include "Templates/WideText.h"
+#include "TestSupport.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace VelmoraTest {
+
+using namespace Velmora;
+
+namespace {
+
+std::vector<unsigned char> bytesOf(const char* text, size_t size)
+{
+    std::vector<unsigned char> bytes = hex(text);
+    if (bytes.size() != size)
+        throw std::invalid_argument(std::string("expected ") + std::to_string(size) + " bytes: " + text);
+    return bytes;
+}
+
+const PropertyRow& rowOf(const std::vector<PropertyRow>& rows, const char* text)
+{
+    const Types::UniversalLabel wanted = label(text);
+    for (const PropertyRow& row : rows) {
+        if (label(row.label) == wanted)
+            return row;
+    }
+    throw std::invalid_argument(std::string("no property row for ") + text);
+}
+
+} // namespace
+
+Types::UniversalLabel label(const char* dottedHex)
+{
+    return Types::UniversalLabel(bytesOf(dottedHex, 16).data());
+}
+
+Types::LocalTag tag(const char* dottedHex)
+{
+    return Types::LocalTag(bytesOf(dottedHex, 2).data());
+}
+
+KLV::Key key(const char* dottedHex)
+{
+    return KLV::Key(bytesOf(dottedHex, 16).data());
+}
+
+Templates::auto_ptr<MetaMetadata::MetaElement> makeElement(const PropertyRow& row)
+{
+    using namespace MetaMetadata;
+    MetaReferenceHolder::AllowedSets allowed;
+    for (const char* k : row.allowedKeys)
+        allowed.push_back(key(k));
+    const Types::UniversalLabel ul = label(row.label);
+    const MetaCollectionElement::CollectionSizeLimits limits;
+    switch (row.kind) {
+    case Kind::Simple:
+        return Templates::auto_ptr<MetaElement>(new MetaSimpleElement(ul, row.type));
+    case Kind::Collection:
+        return Templates::auto_ptr<MetaElement>(new MetaCollection(ul, limits, row.type, row.subType));
+    case Kind::Reference:
+        return Templates::auto_ptr<MetaElement>(new MetaReferenceElement(ul, allowed, row.type));
+    case Kind::ReferenceCollection:
+        return Templates::auto_ptr<MetaElement>(
+            new MetaReferenceCollection(ul, limits, allowed, row.type, row.subType));
+    }
+    throw std::invalid_argument("unknown element kind");
+}
+
+Templates::SharedPtr<MetaMetadata::Dictionary> buildDictionary(const std::vector<PropertyRow>& properties,
+                                                               const std::vector<SetRow>& sets)
+{
+    using namespace MetaMetadata;
+    Templates::SharedPtr<Dictionary> dictionary(new Dictionary, true);
+    for (const PropertyRow& row : properties) {
+        dictionary->add(label(row.label), makeElement(row));
+        if (row.staticTag)
+            dictionary->add(tag(row.staticTag), label(row.label));
+    }
+    for (const SetRow& setRow : sets) {
+        MetaMetadataSet set(key(setRow.key));
+        for (const char* property : setRow.properties) {
+            const PropertyRow& row = rowOf(properties, property);
+            const MetaElement* element = dictionary->findMetaElement(label(row.label));
+            const Types::LocalTag staticTag = tag(row.staticTag ? row.staticTag : "00.00");
+            Templates::SharedPtr<MetaAttribute> attribute(
+                new MetaAttribute(*element, row.status, Templates::auto_ptr<const Types::BaseType>(),
+                                  row.staticTag ? &staticTag : nullptr),
+                true);
+            attribute->addProperty(VELMORA_W("RequiresSemanticsValidation"),
+                                   W(row.semanticsValidation).c_str());
+            set.addMetaAttribute(attribute);
+        }
+        dictionary->add(set.key(), set);
+    }
+    return dictionary;
+}
+
+} // namespace VelmoraTest
