@@ -1,0 +1,137 @@
+// State and reading shared by the delta and index entry arrays.
+#pragma once
+
+#include "DataIO/BoundedReading.h"
+#include "Exceptions/Exceptions.h"
+#include "KLV/Value.h"
+#include "Packs/PackCoding_impl.h"
+#include "Platform/Memory.h"
+#include "Templates/Containers.h"
+#include "Templates/auto_ptr.h"
+
+#include <algorithm>
+#include <string>
+
+namespace Velmora {
+namespace IndexTables {
+
+template <typename Entry>
+struct IndexTableSegmentCommonArray {
+    VELMORA_CLASS_ALLOCATION
+
+    explicit IndexTableSegmentCommonArray(unsigned int size) : elementSize(size) {}
+
+    // Reads the array header and count entries; makeEntry reads one entry of
+    // entrySize bytes from the value. Each entry starts at the declared
+    // element size, so a larger size skips the surplus bytes; the array keeps
+    // entrySize, the size its entries serialize to.
+    template <typename MakeEntry>
+    IndexTableSegmentCommonArray(KLV::Value& value, unsigned int entrySize, MakeEntry makeEntry)
+        : elementSize(entrySize)
+    {
+        unsigned char header[8];
+        value.readValue(header, 4);
+        try {
+            value.readValue(header + 4, 4);
+        } catch (const Exceptions::InvalidLength& e) {
+            Templates::vector<unsigned char> data(header, header + 4);
+            data.insert(data.end(), e.readData(), e.readData() + e.readDataLength());
+            throw Exceptions::InvalidLength(data.data(), data.size(),
+                                            "Invalid data size in the Index Table collection. Not enough data "
+                                            "to read element entry size",
+                                            __FILE__, __LINE__);
+        }
+        const unsigned int count = static_cast<unsigned int>(Packs::Detail::getBigEndian(header, 4));
+        const unsigned int declared = static_cast<unsigned int>(Packs::Detail::getBigEndian(header + 4, 4));
+        if (count == 0)
+            return;
+        if (declared < entrySize) {
+            const std::string message = "Element size of the Index Table collection is smaller than its entries: " +
+                                        std::to_string(declared) + " bytes declared, " +
+                                        std::to_string(entrySize) + " needed";
+            throw Exceptions::InvalidLength(header, 8, message.c_str(), __FILE__, __LINE__);
+        }
+        if (value.remaining() < static_cast<unsigned long long>(count) * declared)
+            throw Exceptions::InvalidLength(header, 8,
+                                            "Number of expected values differ from the size of the local KLV "
+                                            "value field. Index Table Segment",
+                                            __FILE__, __LINE__);
+        // Reserve only what the bytes actually present can hold.
+        entries.reserve(static_cast<std::size_t>(
+            std::min<unsigned long long>(count, DataIO::availableBytes(value) / declared)));
+        Templates::vector<unsigned char> surplus(declared - entrySize);
+        for (unsigned int i = 0; i < count; ++i) {
+            try {
+                Templates::auto_ptr<Entry> entry(makeEntry(value));
+                if (!surplus.empty())
+                    value.readValue(surplus.data(), surplus.size());
+                entries.push_back(entry.get());
+                entry.release();
+            } catch (const Exceptions::InvalidLength& e) {
+                Packs::Detail::ByteVectorSink data;
+                data.write(header, 8);
+                for (std::size_t j = 0; j < entries.size(); ++j)
+                    entries[j]->serialize(data);
+                data.write(e.readData(), e.readDataLength());
+                destroyEntries();
+                throw Exceptions::InvalidLength(data.bytes.data(), data.bytes.size(),
+                                                "Invalid data size in Value to create an element in the Index "
+                                                "Table collections.",
+                                                __FILE__, __LINE__);
+            } catch (...) {
+                destroyEntries();
+                throw;
+            }
+        }
+    }
+
+    ~IndexTableSegmentCommonArray() { destroyEntries(); }
+
+    IndexTableSegmentCommonArray(const IndexTableSegmentCommonArray&) = delete;
+    IndexTableSegmentCommonArray& operator=(const IndexTableSegmentCommonArray&) = delete;
+
+    void destroyEntries()
+    {
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            delete entries[i];
+        entries.clear();
+    }
+
+    unsigned long long serializedSize() const
+    {
+        return 8 + static_cast<unsigned long long>(entries.size()) * elementSize;
+    }
+
+    void serialize(DataIO::DataSink& sink) const
+    {
+        unsigned char header[8];
+        Packs::Detail::putBigEndian(header, entries.size(), 4);
+        Packs::Detail::putBigEndian(header + 4, elementSize, 4);
+        sink.write(header, 8);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            entries[i]->serialize(sink);
+    }
+
+    // The caller has checked the entry and the position.
+    void insert(unsigned int i, const Entry& entry)
+    {
+        Templates::auto_ptr<Entry> copy(new Entry(entry));
+        entries.insert(entries.begin() + i, copy.get());
+        copy.release();
+    }
+
+    void erase(unsigned int i)
+    {
+        delete entries[i];
+        entries.erase(entries.begin() + i);
+    }
+
+    unsigned int size() const { return static_cast<unsigned int>(entries.size()); }
+
+    // Owned entries; each stays at its address while others come and go.
+    Templates::vector<Entry*> entries;
+    unsigned int elementSize;
+};
+
+} // namespace IndexTables
+} // namespace Velmora
