@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 using namespace Velmora;
 
@@ -45,7 +46,8 @@ void segment(const uint8_t* data, size_t size, uint8_t selector)
                                       parsed->bodySID().value());
         table.add(parsed, true);
         table.find(start);
-        table.find(start - 1);
+        if (start > std::numeric_limits<long long>::min())
+            table.find(start - 1);
     } catch (const Exceptions::BaseException&) {
     }
 }
