@@ -54,9 +54,11 @@ void segment(const uint8_t* data, size_t size, uint8_t selector)
 
 void arrays(const uint8_t* data, size_t size, uint8_t selector)
 {
+    // The window may promise more than the source holds.
+    const unsigned long long length = (selector & 0x80) ? size * 16ull + 0x100000000ull : size;
     try {
         DataIO::Memory::MemoryDataSource source(data, size);
-        KLV::Value value(source, size);
+        KLV::Value value(source, length);
         IndexTables::DeltaEntryArray deltas(value);
         DataIO::Memory::MemoryDataSink sink;
         deltas.serialize(sink);
@@ -64,7 +66,7 @@ void arrays(const uint8_t* data, size_t size, uint8_t selector)
     }
     try {
         DataIO::Memory::MemoryDataSource source(data, size);
-        KLV::Value value(source, size);
+        KLV::Value value(source, length);
         IndexTables::IndexEntryArray entries(value, selector & 0x07, (selector >> 3) & 0x07);
         DataIO::Memory::MemoryDataSink sink;
         entries.serialize(sink);

@@ -8,6 +8,7 @@
 #include "Platform/Memory.h"
 #include "Templates/Containers.h"
 #include "Templates/auto_ptr.h"
+#include "Types/Detail/ReadBytes.h"
 
 #include <algorithm>
 #include <string>
@@ -59,12 +60,17 @@ struct IndexTableSegmentCommonArray {
         // Reserve only what the bytes actually present can hold.
         entries.reserve(static_cast<std::size_t>(
             std::min<unsigned long long>(count, DataIO::availableBytes(value) / declared)));
-        Templates::vector<unsigned char> surplus(declared - entrySize);
+        // The surplus is gathered as it arrives: a window may promise more
+        // than its source holds.
+        const unsigned long long surplusSize = declared - entrySize;
+        Templates::vector<unsigned char> surplus;
         for (unsigned int i = 0; i < count; ++i) {
             try {
                 Templates::auto_ptr<Entry> entry(makeEntry(value));
-                if (!surplus.empty())
-                    value.readValue(surplus.data(), surplus.size());
+                if (surplusSize != 0) {
+                    surplus.clear();
+                    Types::Detail::readBytes(value, surplusSize, surplus);
+                }
                 entries.push_back(entry.get());
                 entry.release();
             } catch (const Exceptions::InvalidLength& e) {

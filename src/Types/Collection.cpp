@@ -7,6 +7,7 @@
 #include "Templates/Containers.h"
 #include "Templates/SafeCast.h"
 #include "Types/Detail/ReadBytes.h"
+#include "Types/Detail/VectorSink.h"
 #include "Types/Factories/BaseTypeFactory.h"
 #include "Types/SimpleDataType.h"
 
@@ -30,20 +31,6 @@ struct Collection::Impl {
 };
 
 namespace {
-
-// Gathers what elements serialize, for the payload of a failed read.
-class ByteSink : public DataIO::DataSink {
-public:
-    explicit ByteSink(Templates::vector<unsigned char>& bytes) : bytes_(bytes) {}
-    void write(const unsigned char* buffer, unsigned long long howMuch) override
-    {
-        bytes_.insert(bytes_.end(), buffer, buffer + howMuch);
-    }
-    unsigned long long absoluteOffset() const override { return bytes_.size(); }
-
-private:
-    Templates::vector<unsigned char>& bytes_;
-};
 
 unsigned int bigEndian32(const unsigned char* b)
 {
@@ -154,7 +141,8 @@ void Collection::read(KLV::Value& value, Identifiers::Identifier elementType)
             element.release();
         } catch (const Exceptions::InvalidLength& e) {
             Templates::vector<unsigned char> payload(header, header + 8);
-            ByteSink sink(payload);
+            // What the elements made so far serialize travels with the error.
+            Detail::VectorSink sink(payload);
             for (SimpleDataType* made : impl_->elements)
                 made->serialize(sink);
             payload.insert(payload.end(), e.readData(), e.readData() + e.readDataLength());

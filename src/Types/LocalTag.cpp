@@ -2,8 +2,6 @@
 
 #include "Types/Detail/FixedIdentifier_impl.h"
 
-#include <cstring>
-
 namespace Velmora {
 namespace Types {
 
@@ -11,44 +9,12 @@ namespace Detail {
 template class FixedIdentifier<LocalTag, 2, SimpleDataType>;
 }
 
-struct LocalTag::Impl : public KLV::FixedLengthIdentificationType<2> {
-    Impl() {}
-    explicit Impl(const unsigned char* bytes) { std::memcpy(data, bytes, 2); }
-    explicit Impl(KLV::Value& value) : FixedLengthIdentificationType<2>(value) {}
-    ~Impl() override {}
+namespace {
+const char className[] = "LocalTag";
+} // namespace
 
-    void loadFromString(const unsigned short* text, StringRepresentationEncodingType representation) override
-    {
-        switch (representation) {
-        case DOTTED_HEX:
-            KLV::loadFromStringDottedHexadecimal(text, data, 2);
-            return;
-        case HEXADECIMAL:
-        case NATURAL:
-            KLV::loadFromStringHexadecimal(text, data, 2);
-            return;
-        default:
-            VELMORA_THROW(
-                InvalidFormat,
-                VELMORA_W("Don't know how to initialize LocalTag in the given string representation format"));
-        }
-    }
-
-    Templates::wstring typeToString(StringRepresentationEncodingType representation) const override
-    {
-        if (representation != HEXADECIMAL && representation != NATURAL)
-            VELMORA_THROW(
-                InvalidFormat,
-                VELMORA_W("Don't know how to represent LocalTag in the given string representation format"));
-        return KLV::toStringHexadecimal(data, 2);
-    }
-
-    static Impl* parse(const unsigned short* text, StringRepresentationEncodingType representation)
-    {
-        Templates::auto_ptr<Impl> impl(new Impl);
-        impl->loadFromString(text, representation);
-        return impl.release();
-    }
+struct LocalTag::Impl : public Detail::HexadecimalIdentifierStorage<2, className> {
+    using HexadecimalIdentifierStorage::HexadecimalIdentifierStorage;
 };
 
 LocalTag::LocalTag(const unsigned char* const bytes) : FixedIdentifier(new Impl(bytes)) {}
@@ -56,7 +22,7 @@ LocalTag::LocalTag(const unsigned char* const bytes) : FixedIdentifier(new Impl(
 LocalTag::LocalTag(KLV::Value& value) : FixedIdentifier(new Impl(value)) {}
 
 LocalTag::LocalTag(const unsigned short* text, StringRepresentationEncodingType representation)
-    : FixedIdentifier(Impl::parse(text, representation))
+    : FixedIdentifier(Detail::parseIdentifier<Impl>(text, representation))
 {
 }
 

@@ -9,13 +9,8 @@ namespace Detail {
 template class ReferenceValue<StrongReference>;
 }
 
-struct StrongReference::Impl : public UUID {
-    VELMORA_CLASS_ALLOCATION
-    explicit Impl(const unsigned char* bytes) : UUID(bytes) {}
-    explicit Impl(KLV::Value& value) : UUID(value) {}
-    explicit Impl(const UUID& target) : UUID(target) {}
-    explicit Impl(const unsigned short* text) : UUID(text, DOTTED_HEX) {}
-    ~Impl() override {}
+struct StrongReference::Impl : public Detail::ReferenceTarget {
+    using ReferenceTarget::ReferenceTarget;
 };
 
 StrongReference::StrongReference(const unsigned char* bytes) : ReferenceValue(new Impl(bytes)) {}

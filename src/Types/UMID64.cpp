@@ -2,8 +2,6 @@
 
 #include "Types/Detail/FixedIdentifier_impl.h"
 
-#include <cstring>
-
 namespace Velmora {
 namespace Types {
 
@@ -11,44 +9,12 @@ namespace Detail {
 template class FixedIdentifier<UMID64, 64, UID>;
 }
 
-struct UMID64::Impl : public KLV::FixedLengthIdentificationType<64> {
-    Impl() {}
-    explicit Impl(const unsigned char* bytes) { std::memcpy(data, bytes, 64); }
-    explicit Impl(KLV::Value& value) : FixedLengthIdentificationType<64>(value) {}
-    ~Impl() override {}
+namespace {
+const char className[] = "UMID64";
+} // namespace
 
-    void loadFromString(const unsigned short* text, StringRepresentationEncodingType representation) override
-    {
-        switch (representation) {
-        case DOTTED_HEX:
-            KLV::loadFromStringDottedHexadecimal(text, data, 64);
-            return;
-        case HEXADECIMAL:
-        case NATURAL:
-            KLV::loadFromStringHexadecimal(text, data, 64);
-            return;
-        default:
-            VELMORA_THROW(
-                InvalidFormat,
-                VELMORA_W("Don't know how to initialize UMID64 in the given string representation format"));
-        }
-    }
-
-    Templates::wstring typeToString(StringRepresentationEncodingType representation) const override
-    {
-        if (representation != HEXADECIMAL && representation != NATURAL)
-            VELMORA_THROW(
-                InvalidFormat,
-                VELMORA_W("Don't know how to represent UMID64 in the given string representation format"));
-        return KLV::toStringHexadecimal(data, 64);
-    }
-
-    static Impl* parse(const unsigned short* text, StringRepresentationEncodingType representation)
-    {
-        Templates::auto_ptr<Impl> impl(new Impl);
-        impl->loadFromString(text, representation);
-        return impl.release();
-    }
+struct UMID64::Impl : public Detail::HexadecimalIdentifierStorage<64, className> {
+    using HexadecimalIdentifierStorage::HexadecimalIdentifierStorage;
 };
 
 UMID64::UMID64(const unsigned char* bytes) : FixedIdentifier(new Impl(bytes)) {}
@@ -56,7 +22,7 @@ UMID64::UMID64(const unsigned char* bytes) : FixedIdentifier(new Impl(bytes)) {}
 UMID64::UMID64(KLV::Value& value) : FixedIdentifier(new Impl(value)) {}
 
 UMID64::UMID64(const unsigned short* text, StringRepresentationEncodingType representation)
-    : FixedIdentifier(Impl::parse(text, representation))
+    : FixedIdentifier(Detail::parseIdentifier<Impl>(text, representation))
 {
 }
 

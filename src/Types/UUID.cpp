@@ -16,11 +16,8 @@ namespace {
 const unsigned char separators[4] = {3, 5, 7, 9};
 } // namespace
 
-struct UUID::Impl : public KLV::FixedLengthIdentificationType<16> {
-    Impl() {}
-    explicit Impl(const unsigned char* bytes) { std::memcpy(data, bytes, 16); }
-    explicit Impl(KLV::Value& value) : FixedLengthIdentificationType<16>(value) {}
-    ~Impl() override {}
+struct UUID::Impl : public Detail::IdentifierStorage<16> {
+    using IdentifierStorage::IdentifierStorage;
 
     void loadFromString(const unsigned short* text, StringRepresentationEncodingType representation) override
     {
@@ -47,13 +44,6 @@ struct UUID::Impl : public KLV::FixedLengthIdentificationType<16> {
                 VELMORA_W("Don't know how to represent UUID in the given string representation format"));
         return KLV::toStringRFC4122(data, 16, separators, 4);
     }
-
-    static Impl* parse(const unsigned short* text, StringRepresentationEncodingType representation)
-    {
-        Templates::auto_ptr<Impl> impl(new Impl);
-        impl->loadFromString(text, representation);
-        return impl.release();
-    }
 };
 
 UUID::UUID(const unsigned char* bytes) : FixedIdentifier(new Impl(bytes)) {}
@@ -61,7 +51,7 @@ UUID::UUID(const unsigned char* bytes) : FixedIdentifier(new Impl(bytes)) {}
 UUID::UUID(KLV::Value& value) : FixedIdentifier(new Impl(value)) {}
 
 UUID::UUID(const unsigned short* text, StringRepresentationEncodingType representation)
-    : FixedIdentifier(Impl::parse(text, representation))
+    : FixedIdentifier(Detail::parseIdentifier<Impl>(text, representation))
 {
 }
 

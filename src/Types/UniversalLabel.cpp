@@ -36,11 +36,8 @@ bool bytesEqual(const UniversalLabel& label, unsigned int offset, const unsigned
 
 } // namespace
 
-struct UniversalLabel::Impl : public KLV::FixedLengthIdentificationType<16> {
-    Impl() {}
-    explicit Impl(const unsigned char* bytes) { std::memcpy(data, bytes, 16); }
-    explicit Impl(KLV::Value& value) : FixedLengthIdentificationType<16>(value) {}
-    ~Impl() override {}
+struct UniversalLabel::Impl : public Detail::IdentifierStorage<16> {
+    using IdentifierStorage::IdentifierStorage;
 
     void loadFromString(const unsigned short* text, StringRepresentationEncodingType representation) override
     {
@@ -76,13 +73,6 @@ struct UniversalLabel::Impl : public KLV::FixedLengthIdentificationType<16> {
         }
         return KLV::toStringOID(data, oidArcs, 3, 4, 16);
     }
-
-    static Impl* parse(const unsigned short* text, StringRepresentationEncodingType representation)
-    {
-        Templates::auto_ptr<Impl> impl(new Impl);
-        impl->loadFromString(text, representation);
-        return impl.release();
-    }
 };
 
 UniversalLabel::UniversalLabel(const unsigned char* bytes) : FixedIdentifier(new Impl(bytes)) {}
@@ -92,7 +82,7 @@ UniversalLabel::UniversalLabel(KLV::Value& value) : FixedIdentifier(new Impl(val
 UniversalLabel::UniversalLabel(const KLV::Key& key) : FixedIdentifier(new Impl(key.rawBuffer())) {}
 
 UniversalLabel::UniversalLabel(const unsigned short* text, StringRepresentationEncodingType representation)
-    : FixedIdentifier(Impl::parse(text, representation))
+    : FixedIdentifier(Detail::parseIdentifier<Impl>(text, representation))
 {
 }
 

@@ -1,4 +1,5 @@
 #include "PackTesting.h"
+#include "../Types/DamagedSources.h"
 
 #include "IndexTables/DeltaEntryArray.h"
 #include "IndexTables/IndexEntryArray.h"
@@ -198,7 +199,13 @@ TEST(EntryArrays, ReportDamagedValuesWithTheBytesConsumed)
         {"entry cut", be(2, 4) + be(15, 4) + firstEntry + Bytes{1, 2, 3}, 8 + 30, true,
          "Invalid data size in Value to create an element in the Index Table collections.",
          be(2, 4) + be(15, 4) + firstEntry + Bytes{1, 2, 3}},
+        // A window promising a 256 MiB surplus that the source does not hold.
+        {"surplus cut", be(1, 4) + be(6 + (256u << 20), 4) + Bytes{1, 0} + be(0x11, 4) + Bytes{1, 2, 3},
+         8 + 6 + (256ull << 20), false,
+         "Invalid data size in Value to create an element in the Index Table collections.",
+         be(1, 4) + be(6 + (256u << 20), 4) + Bytes{1, 2, 3}},
     };
+    const VelmoraTest::PeakMemoryGrowth growth;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ValueOver value(c.bytes, c.window);
@@ -213,4 +220,5 @@ TEST(EntryArrays, ReportDamagedValuesWithTheBytesConsumed)
             EXPECT_EQ(c.payload, payloadOf(e));
         }
     }
+    EXPECT_LT(growth.bytes(), 64ull << 20) << "memory follows the bytes that exist, not the declared size";
 }

@@ -2,6 +2,7 @@
 // instantiates it for its class.
 #pragma once
 
+#include "Platform/Memory.h"
 #include "Types/Detail/ReferenceValue.h"
 #include "Types/Visitors/NonConstVisitor.h"
 #include "Types/Visitors/Visitor.h"
@@ -9,6 +10,17 @@
 namespace Velmora {
 namespace Types {
 namespace Detail {
+
+// The target's identifier as a reference keeps it; its text is the
+// DOTTED_HEX form only.
+struct ReferenceTarget : public UUID {
+    VELMORA_CLASS_ALLOCATION
+    explicit ReferenceTarget(const unsigned char* bytes) : UUID(bytes) {}
+    explicit ReferenceTarget(KLV::Value& value) : UUID(value) {}
+    explicit ReferenceTarget(const UUID& target) : UUID(target) {}
+    explicit ReferenceTarget(const unsigned short* text) : UUID(text, DOTTED_HEX) {}
+    ~ReferenceTarget() override {}
+};
 
 template <typename Derived> ReferenceValue<Derived>::ReferenceValue(UUID* target) : target_(target) {}
 
