@@ -102,10 +102,7 @@ struct Reader::Impl {
                       "Exceeded maximum bytes to skip before finding a key. Started to search at 0x%llx Skipped "
                       "0x%llx current position: 0x%llx",
                       position - 5 - skipped, skipped, position);
-        Templates::wstring wide;
-        for (const char* p = message; *p != 0; ++p)
-            wide.push_back(static_cast<unsigned char>(*p));
-        VELMORA_THROW(KeyNotFound, wide.c_str());
+        VELMORA_THROW(KeyNotFound, message);
     }
 
     void complete(KeyBuffer& b)

@@ -121,6 +121,18 @@ timespec now()
     return ts;
 }
 
+// The current time broken down by convert (localtime_r or gmtime_r).
+Time brokenDownNow(std::tm* (*convert)(const time_t*, std::tm*), const char* failure)
+{
+    timespec ts = now();
+    time_t seconds = ts.tv_sec;
+    std::tm tm;
+    int e = convert(&seconds, &tm) ? 0 : 1;
+    if (e != 0)
+        Exceptions::throwAssertionFailure<Exceptions::OSError>("e == 0", failure, __FILE__, __LINE__);
+    return breakDown(tm, ts.tv_nsec / 1000000);
+}
+
 } // namespace
 
 // Files.
@@ -309,26 +321,12 @@ Templates::wstring lastErrorMessage()
 
 Time localtime()
 {
-    timespec ts = now();
-    time_t seconds = ts.tv_sec;
-    std::tm tm;
-    int e = ::localtime_r(&seconds, &tm) ? 0 : 1;
-    if (e != 0)
-        Exceptions::throwAssertionFailure<Exceptions::OSError>("e == 0", "Failed to get localtime", __FILE__,
-                                                               __LINE__);
-    return breakDown(tm, ts.tv_nsec / 1000000);
+    return brokenDownNow(&::localtime_r, "Failed to get localtime");
 }
 
 Time utctime()
 {
-    timespec ts = now();
-    time_t seconds = ts.tv_sec;
-    std::tm tm;
-    int e = ::gmtime_r(&seconds, &tm) ? 0 : 1;
-    if (e != 0)
-        Exceptions::throwAssertionFailure<Exceptions::OSError>("e == 0", "Failed to get GMT time", __FILE__,
-                                                               __LINE__);
-    return breakDown(tm, ts.tv_nsec / 1000000);
+    return brokenDownNow(&::gmtime_r, "Failed to get GMT time");
 }
 
 int getTimezone()

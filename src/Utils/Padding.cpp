@@ -19,16 +19,6 @@ const unsigned char* zeroBlock()
     return zeros;
 }
 
-// Whether value fits a BER field of size bytes (size 1 to 9).
-bool fitsBER(unsigned long long value, unsigned char size)
-{
-    if (size == 1)
-        return value < 0x80;
-    if (size >= 9)
-        return true;
-    return (value >> (8 * (size - 1))) == 0;
-}
-
 } // namespace
 
 void writeFillKLV(DataIO::DataSink& sink, unsigned long long length, unsigned char berSize)
@@ -38,10 +28,8 @@ void writeFillKLV(DataIO::DataSink& sink, unsigned long long length, unsigned ch
                       "Is not possible to make a KLV Fill item which is less than 17 bytes in length");
 
     const unsigned long long valueLength = length - berSize - 16;
-    // The length field is coded before anything goes to the sink, so a size
-    // that cannot hold it leaves the sink untouched.
-    if (berSize > 9 || !fitsBER(valueLength, berSize))
-        VELMORA_THROW(InvalidFormat, "Invalid BER size");
+    // The length field is coded before anything goes to the sink: the coder
+    // refuses a size that cannot hold it, and the sink stays untouched.
     unsigned char ber[9];
     ByteCoders::codeBER(valueLength, berSize, ber);
 

@@ -1,6 +1,7 @@
 #include "Utils/SMPTETimeCode_impl.h"
 
 #include "Exceptions/Exceptions.h"
+#include "Platform/Portability.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,14 +10,6 @@ namespace Velmora {
 namespace Utils {
 
 namespace {
-
-Templates::wstring widen(const char* ascii)
-{
-    Templates::wstring out;
-    for (; *ascii; ++ascii)
-        out.push_back(static_cast<unsigned char>(*ascii));
-    return out;
-}
 
 unsigned u(unsigned char v) { return v; }
 
@@ -262,7 +255,7 @@ Templates::wstring TimeCode::toString(bool dropFrameMark, bool fieldPhaseDigit) 
 {
     const Impl& t = *impl_;
     if (!t.defined_)
-        return widen("--:--:--:--");
+        return Platform::stringToWstring("--:--:--:--");
     char text[32];
     std::snprintf(text, sizeof text, "%02u:%02u:%02u:%02u", u(t.hours_), u(t.minutes_),
                   u(t.seconds_), u(t.frames_));
@@ -270,7 +263,7 @@ Templates::wstring TimeCode::toString(bool dropFrameMark, bool fieldPhaseDigit) 
         std::strcat(text, t.fieldPhase_ ? ".1" : ".0");
     if (dropFrameMark && t.dropFrame_)
         std::strcat(text, " (DF)");
-    return widen(text);
+    return Platform::stringToWstring(text);
 }
 
 // ---- TimeCodeExtended -------------------------------------------------------
