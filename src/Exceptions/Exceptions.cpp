@@ -44,27 +44,19 @@ struct BaseException::Impl {
     WText whatText;
 };
 
-BaseException::BaseException(const char* message, const char* file, int line) : impl_(new Impl)
+// The fields are filled before the object takes them, so a failure while
+// filling them leaks nothing.
+BaseException::BaseException(const char* message, const char* file, int line)
+    : impl_(new Impl{widen(message), widen(file), line, WText()})
 {
-    impl_->message = widen(message);
-    impl_->filename = widen(file);
-    impl_->lineNumber = line;
 }
 
 BaseException::BaseException(const unsigned short* message, const char* file, int line)
-    : impl_(new Impl)
+    : impl_(new Impl{message ? WText(message) : WText(), widen(file), line, WText()})
 {
-    if (message)
-        impl_->message = message;
-    impl_->filename = widen(file);
-    impl_->lineNumber = line;
 }
 
-BaseException::BaseException(const char* file, int line) : impl_(new Impl)
-{
-    impl_->filename = widen(file);
-    impl_->lineNumber = line;
-}
+BaseException::BaseException(const char* file, int line) : impl_(new Impl{WText(), widen(file), line, WText()}) {}
 
 BaseException::BaseException(const BaseException& other) : impl_(new Impl(*other.impl_)) {}
 
@@ -134,10 +126,10 @@ InvalidLength::InvalidLength(const char* message, const char* file, int line)
 
 InvalidLength::InvalidLength(const unsigned char* data, unsigned long long size,
                              const char* message, const char* file, int line)
-    : BaseException(message, file, line), payload_(new Payload)
+    : BaseException(message, file, line),
+      payload_(new Payload{data && size ? std::basic_string<unsigned char>(data, static_cast<size_t>(size))
+                                        : std::basic_string<unsigned char>()})
 {
-    if (data && size)
-        payload_->bytes.assign(data, static_cast<size_t>(size));
 }
 
 InvalidLength::InvalidLength(const InvalidLength& other)
