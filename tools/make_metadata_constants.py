@@ -44,6 +44,7 @@ ZERO = Literal('.'.join(['00'] * 16), 'sixteen zero bytes')
 
 # Structural set keys, in definition order: accessor, class Symbol.
 STRUCTURAL_KEYS = [
+    'Sets with a class of their own',
     ('preface', 'Preface'),
     ('identification', 'Identification'),
     ('contentStorage', 'ContentStorage'),
@@ -76,18 +77,19 @@ STRUCTURAL_KEYS = [
     ('jpeg2000PictureSubDescriptor', 'JPEG2000SubDescriptor'),
     ('ancPacketsDescriptor', 'ANCDataDescriptor'),
     ('vbiDataDescriptor', 'VBIDataDescriptor'),
+    'Sets of essence encryption, without a class',
     ('cryptographicFramework', 'CryptographicFramework'),
     ('cryptographicContext', 'CryptographicContext'),
 ]
 
-# Structural property labels, grouped by the class whose property they name:
-# accessor, property Symbol (or a Literal).
+# Structural property labels, grouped by the class whose property they name
+# (a text alone heads a group): accessor, property Symbol (or a Literal).
 STRUCTURAL_LABELS = [
-    # Every set
+    'Every set',
     ('null', ZERO),
     ('instanceUID', 'InstanceID'),
     ('generationUID', 'LinkedGenerationID'),
-    # Preface
+    'Preface',
     ('lastModifiedDate', 'FileLastModified'),
     ('contentStorage', 'ContentStorageObject'),
     ('version', 'FormatVersion'),
@@ -97,7 +99,7 @@ STRUCTURAL_LABELS = [
     ('operationalPattern', 'OperationalPattern'),
     ('essenceContainers', 'EssenceContainers'),
     ('dmSchemes', 'DescriptiveSchemes'),
-    # Identification
+    'Identification',
     ('thisGenerationUID', 'GenerationID'),
     ('companyName', 'ApplicationSupplierName'),
     ('productName', 'ApplicationName'),
@@ -107,21 +109,21 @@ STRUCTURAL_LABELS = [
     ('modifiedDate', 'FileModificationDate'),
     ('toolkitVersion', 'ToolkitVersion'),
     ('platform', 'ApplicationPlatform'),
-    # Content storage
+    'Content storage',
     ('packages', 'Packages'),
     ('essenceContainerData', 'EssenceDataObjects'),
-    # Essence container data
+    'Essence container data',
     ('linkedPackageUID', 'LinkedPackageID'),
     ('indexSID', 'IndexStreamID'),
     ('bodySID', 'EssenceStreamID'),
-    # Packages
+    'Packages',
     ('packageUID', 'PackageID'),
     ('packageName', 'PackageName'),
     ('packageModifiedDate', 'PackageLastModified'),
     ('packageCreationDate', 'CreationTime'),
     ('tracks', 'PackageTracks'),
     ('descriptor', 'EssenceDescription'),
-    # Generic, file and multiple descriptors
+    'Generic, file and multiple descriptors',
     ('locators', 'Locators'),
     ('subDescriptors', 'SubDescriptors'),
     ('linkedTrackID', 'LinkedTrackID'),
@@ -130,10 +132,10 @@ STRUCTURAL_LABELS = [
     ('essenceContainer', 'ContainerFormat'),
     ('codec', 'Codec'),
     ('subDescriptorUIDs', 'FileDescriptors'),
-    # Locators
+    'Locators',
     ('urlString', 'URL'),
     ('locatorName', 'LocationName'),
-    # Tracks
+    'Tracks',
     ('trackID', 'TrackID'),
     ('trackName', 'TrackName'),
     ('trackNumber', 'EssenceTrackNumber'),
@@ -142,7 +144,7 @@ STRUCTURAL_LABELS = [
     ('origin', 'Origin'),
     ('eventEditRate', 'EventTrackEditRate'),
     ('eventOrigin', 'EventTrackOrigin'),
-    # Sequences and components
+    'Sequences and components',
     ('dataDefinition', 'ComponentDataDefinition'),
     ('duration', 'ComponentLength'),
     ('structuralComponents', 'ComponentObjects'),
@@ -157,12 +159,12 @@ STRUCTURAL_LABELS = [
     ('dmSegmentTrackIDs', 'DescribedTrackIDs'),
     ('dmFramework', 'DescriptiveFrameworkObject'),
     ('dmSourceClipTrackIDs', 'DescriptiveClipDescribedTrackIDs'),
-    # Timecode streams (no set class)
+    'Timecode streams (no set class)',
     ('tcSampleRate', 'TimecodeStreamSampleRate'),
     ('sourceTimecodeType', 'TimecodeSource'),
     ('tcDataStream', 'TimecodeStreamData'),
     ('includeSync', 'IncludeSync'),
-    # Generic picture descriptor
+    'Generic picture descriptor',
     ('signalStandard', 'SignalStandard'),
     ('frameLayout', 'FrameLayout'),
     ('storedWidth', 'StoredWidth'),
@@ -187,7 +189,7 @@ STRUCTURAL_LABELS = [
     ('imageEndOffset', 'ImageEndOffset'),
     ('fieldDominance', 'FieldDominance'),
     ('pictureEssenceCoding', 'PictureCompression'),
-    # CDCI descriptor
+    'CDCI descriptor',
     ('componentDepth', 'ComponentDepth'),
     ('horizontalSubsampling', 'HorizontalSubsampling'),
     ('verticalSubsampling', 'VerticalSubsampling'),
@@ -198,7 +200,7 @@ STRUCTURAL_LABELS = [
     ('blackRefLevel', 'BlackRefLevel'),
     ('whiteRefLevel', 'WhiteRefLevel'),
     ('colorRange', 'ColorRange'),
-    # RGBA descriptor
+    'RGBA descriptor',
     ('componentMaxRef', 'ComponentMaxRef'),
     ('componentMinRef', 'ComponentMinRef'),
     ('alphaMaxRef', 'AlphaMaxRef'),
@@ -207,7 +209,7 @@ STRUCTURAL_LABELS = [
     ('pixelLayout', 'PixelLayout'),
     ('palette', 'Palette'),
     ('paletteLayout', 'PaletteLayout'),
-    # MPEG-2 video descriptor
+    'MPEG-2 video descriptor',
     ('singleSequence', 'SingleSequence'),
     ('constantBFrames', 'ConstantBPictureCount'),
     ('codedContentType', 'CodedContentScanning'),
@@ -218,7 +220,7 @@ STRUCTURAL_LABELS = [
     ('bPictureCount', 'MaxBPictureCount'),
     ('bitRate', 'BitRate'),
     ('profileAndLevel', 'ProfileAndLevel'),
-    # JPEG 2000 picture sub-descriptor
+    'JPEG 2000 picture sub-descriptor',
     ('rsiz', 'Rsiz'),
     ('xsiz', 'Xsiz'),
     ('ysiz', 'Ysiz'),
@@ -232,7 +234,7 @@ STRUCTURAL_LABELS = [
     ('pictureComponentSizing', 'PictureComponentSizing'),
     ('codingStyleDefault', 'CodingStyleDefault'),
     ('quantisationDefault', 'QuantizationDefault'),
-    # Generic sound descriptor
+    'Generic sound descriptor',
     ('audioSamplingRate', 'AudioSampleRate'),
     ('lockedUnlocked', 'Locked'),
     ('audioRefLevel', 'AudioReferenceLevel'),
@@ -241,7 +243,7 @@ STRUCTURAL_LABELS = [
     ('quantizationBits', 'QuantizationBits'),
     ('dialNorm', 'DialNorm'),
     ('soundEssenceCompression', 'SoundCompression'),
-    # WAVE audio descriptor
+    'WAVE audio descriptor',
     ('blockAlign', 'BlockAlign'),
     ('sequenceOffset', 'SequenceOffset'),
     ('avgBps', 'AverageBytesPerSecond'),
@@ -255,7 +257,7 @@ STRUCTURAL_LABELS = [
     ('peakOfPeaksPosition', 'PeakOfPeaksPosition'),
     ('peakEnvelopeTimestamp', 'PeakEnvelopeTimestamp'),
     ('peakEnvelopeData', 'PeakEnvelopeData'),
-    # AES3 audio descriptor
+    'AES3 audio descriptor',
     ('emphasis', 'Emphasis'),
     ('blockStartOffset', 'BlockStartOffset'),
     ('auxBitsMode', 'AuxBitsMode'),
@@ -267,7 +269,7 @@ STRUCTURAL_LABELS = [
      Literal('06.0e.2b.34.01.01.01.11.04.02.05.01.07.00.00.00', 'not in the registers')),
     ('smpte337mDataStreamNumber',
      Literal('06.0e.2b.34.01.01.01.11.04.02.05.01.08.00.00.00', 'not in the registers')),
-    # WAVE audio physical descriptor and its RIFF chunks
+    'WAVE audio physical descriptor and its RIFF chunks',
     ('codingHistory', 'BextCodingHistory'),
     ('fileSecurityReport', 'QltyFileSecurityReport'),
     ('fileSecurityWave', 'QltyFileSecurityWave'),
@@ -282,14 +284,14 @@ STRUCTURAL_LABELS = [
     ('chunkID', 'ChunkID'),
     ('chunkLength', 'ChunkLength'),
     ('chunckData', 'ChunkData'),
-    # Generic data descriptor
+    'Generic data descriptor',
     ('dataEssenceCoding', 'DataEssenceCoding'),
-    # SMPTE 331M time-date descriptor
+    'SMPTE 331M time-date descriptor',
     ('dateTimeRate', 'DateTimeRate'),
     ('dateTimeDropFrame', 'DateTimeDropFrame'),
     ('dateTimeEmbeded', 'DateTimeEmbedded'),
     ('dateTimeKind', 'DateTimeKind'),
-    # Cryptographic framework and context (no set class)
+    'Cryptographic framework and context (no set class)',
     ('contextHolder', 'CryptographicContextObject'),
     ('cryptographicContextID', 'CryptographicContextID'),
     ('sourceContainerFormat', 'SourceContainerFormat'),
@@ -345,12 +347,16 @@ DMS1_LABELS = [
 
 
 class Family:
-    def __init__(self, name, namespaces, kind, summary, entries):
+    def __init__(self, name, namespaces, kind, summary, rows):
         self.name = name
         self.namespaces = namespaces  # below Velmora
         self.kind = kind  # 'key' or 'label'
         self.summary = summary
-        self.entries = entries
+        self.rows = rows  # (accessor, source) pairs and group headings
+
+    @property
+    def entries(self):
+        return [row for row in self.rows if not isinstance(row, str)]
 
     @property
     def directory(self):
@@ -371,8 +377,7 @@ class Family:
 
 FAMILIES = [
     Family('StructuralMetadataKeys', ['Metadata', 'Structural'], 'key',
-           ['Keys of the structural sets, and of the cryptographic framework and',
-            'context (which have no set class).'], STRUCTURAL_KEYS),
+           ['Keys of the structural sets.'], STRUCTURAL_KEYS),
     Family('StructuralMetadataULs', ['Metadata', 'Structural'], 'label',
            ['Labels of the structural properties, named after the property.'], STRUCTURAL_LABELS),
     Family('DataDefinitionULs', ['Metadata', 'Structural'], 'label',
@@ -447,8 +452,13 @@ def header(family):
     lines = ['// ' + line for line in family.summary]
     lines += ['// ' + GENERATED, '#pragma once', '', '#include "%s"' % family.type_header, '']
     lines += open_namespaces(family)
-    lines += ['']
-    lines += ['const %s& %s();' % (family.type_name, name) for name, _ in family.entries]
+    for row in family.rows:
+        if isinstance(row, str):
+            lines += ['', '// ' + row]
+        else:
+            if lines[-1].startswith('namespace'):
+                lines += ['']
+            lines += ['const %s& %s();' % (family.type_name, row[0])]
     lines += ['']
     lines += close_namespaces(family)
     return '\n'.join(lines) + '\n'

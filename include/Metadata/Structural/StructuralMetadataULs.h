@@ -9,9 +9,12 @@ namespace Metadata {
 namespace Structural {
 namespace StructuralMetadataULs {
 
+// Every set
 const Types::UniversalLabel& null();
 const Types::UniversalLabel& instanceUID();
 const Types::UniversalLabel& generationUID();
+
+// Preface
 const Types::UniversalLabel& lastModifiedDate();
 const Types::UniversalLabel& contentStorage();
 const Types::UniversalLabel& version();
@@ -21,6 +24,8 @@ const Types::UniversalLabel& primaryPackage();
 const Types::UniversalLabel& operationalPattern();
 const Types::UniversalLabel& essenceContainers();
 const Types::UniversalLabel& dmSchemes();
+
+// Identification
 const Types::UniversalLabel& thisGenerationUID();
 const Types::UniversalLabel& companyName();
 const Types::UniversalLabel& productName();
@@ -30,17 +35,25 @@ const Types::UniversalLabel& productUID();
 const Types::UniversalLabel& modifiedDate();
 const Types::UniversalLabel& toolkitVersion();
 const Types::UniversalLabel& platform();
+
+// Content storage
 const Types::UniversalLabel& packages();
 const Types::UniversalLabel& essenceContainerData();
+
+// Essence container data
 const Types::UniversalLabel& linkedPackageUID();
 const Types::UniversalLabel& indexSID();
 const Types::UniversalLabel& bodySID();
+
+// Packages
 const Types::UniversalLabel& packageUID();
 const Types::UniversalLabel& packageName();
 const Types::UniversalLabel& packageModifiedDate();
 const Types::UniversalLabel& packageCreationDate();
 const Types::UniversalLabel& tracks();
 const Types::UniversalLabel& descriptor();
+
+// Generic, file and multiple descriptors
 const Types::UniversalLabel& locators();
 const Types::UniversalLabel& subDescriptors();
 const Types::UniversalLabel& linkedTrackID();
@@ -49,8 +62,12 @@ const Types::UniversalLabel& containerDuration();
 const Types::UniversalLabel& essenceContainer();
 const Types::UniversalLabel& codec();
 const Types::UniversalLabel& subDescriptorUIDs();
+
+// Locators
 const Types::UniversalLabel& urlString();
 const Types::UniversalLabel& locatorName();
+
+// Tracks
 const Types::UniversalLabel& trackID();
 const Types::UniversalLabel& trackName();
 const Types::UniversalLabel& trackNumber();
@@ -59,6 +76,8 @@ const Types::UniversalLabel& editRate();
 const Types::UniversalLabel& origin();
 const Types::UniversalLabel& eventEditRate();
 const Types::UniversalLabel& eventOrigin();
+
+// Sequences and components
 const Types::UniversalLabel& dataDefinition();
 const Types::UniversalLabel& duration();
 const Types::UniversalLabel& structuralComponents();
@@ -73,10 +92,14 @@ const Types::UniversalLabel& eventComment();
 const Types::UniversalLabel& dmSegmentTrackIDs();
 const Types::UniversalLabel& dmFramework();
 const Types::UniversalLabel& dmSourceClipTrackIDs();
+
+// Timecode streams (no set class)
 const Types::UniversalLabel& tcSampleRate();
 const Types::UniversalLabel& sourceTimecodeType();
 const Types::UniversalLabel& tcDataStream();
 const Types::UniversalLabel& includeSync();
+
+// Generic picture descriptor
 const Types::UniversalLabel& signalStandard();
 const Types::UniversalLabel& frameLayout();
 const Types::UniversalLabel& storedWidth();
@@ -101,6 +124,8 @@ const Types::UniversalLabel& imageStartOffset();
 const Types::UniversalLabel& imageEndOffset();
 const Types::UniversalLabel& fieldDominance();
 const Types::UniversalLabel& pictureEssenceCoding();
+
+// CDCI descriptor
 const Types::UniversalLabel& componentDepth();
 const Types::UniversalLabel& horizontalSubsampling();
 const Types::UniversalLabel& verticalSubsampling();
@@ -111,6 +136,8 @@ const Types::UniversalLabel& alphaSampleDepth();
 const Types::UniversalLabel& blackRefLevel();
 const Types::UniversalLabel& whiteRefLevel();
 const Types::UniversalLabel& colorRange();
+
+// RGBA descriptor
 const Types::UniversalLabel& componentMaxRef();
 const Types::UniversalLabel& componentMinRef();
 const Types::UniversalLabel& alphaMaxRef();
@@ -119,6 +146,8 @@ const Types::UniversalLabel& scanningDirection();
 const Types::UniversalLabel& pixelLayout();
 const Types::UniversalLabel& palette();
 const Types::UniversalLabel& paletteLayout();
+
+// MPEG-2 video descriptor
 const Types::UniversalLabel& singleSequence();
 const Types::UniversalLabel& constantBFrames();
 const Types::UniversalLabel& codedContentType();
@@ -129,6 +158,8 @@ const Types::UniversalLabel& maxGOP();
 const Types::UniversalLabel& bPictureCount();
 const Types::UniversalLabel& bitRate();
 const Types::UniversalLabel& profileAndLevel();
+
+// JPEG 2000 picture sub-descriptor
 const Types::UniversalLabel& rsiz();
 const Types::UniversalLabel& xsiz();
 const Types::UniversalLabel& ysiz();
@@ -142,6 +173,8 @@ const Types::UniversalLabel& csiz();
 const Types::UniversalLabel& pictureComponentSizing();
 const Types::UniversalLabel& codingStyleDefault();
 const Types::UniversalLabel& quantisationDefault();
+
+// Generic sound descriptor
 const Types::UniversalLabel& audioSamplingRate();
 const Types::UniversalLabel& lockedUnlocked();
 const Types::UniversalLabel& audioRefLevel();
@@ -150,6 +183,8 @@ const Types::UniversalLabel& channelCount();
 const Types::UniversalLabel& quantizationBits();
 const Types::UniversalLabel& dialNorm();
 const Types::UniversalLabel& soundEssenceCompression();
+
+// WAVE audio descriptor
 const Types::UniversalLabel& blockAlign();
 const Types::UniversalLabel& sequenceOffset();
 const Types::UniversalLabel& avgBps();
@@ -163,6 +198,8 @@ const Types::UniversalLabel& peakFrames();
 const Types::UniversalLabel& peakOfPeaksPosition();
 const Types::UniversalLabel& peakEnvelopeTimestamp();
 const Types::UniversalLabel& peakEnvelopeData();
+
+// AES3 audio descriptor
 const Types::UniversalLabel& emphasis();
 const Types::UniversalLabel& blockStartOffset();
 const Types::UniversalLabel& auxBitsMode();
@@ -172,6 +209,8 @@ const Types::UniversalLabel& userDataMode();
 const Types::UniversalLabel& fixedUserData();
 const Types::UniversalLabel& linkedTimecodeTrackID();
 const Types::UniversalLabel& smpte337mDataStreamNumber();
+
+// WAVE audio physical descriptor and its RIFF chunks
 const Types::UniversalLabel& codingHistory();
 const Types::UniversalLabel& fileSecurityReport();
 const Types::UniversalLabel& fileSecurityWave();
@@ -186,11 +225,17 @@ const Types::UniversalLabel& unknownBWFChunks();
 const Types::UniversalLabel& chunkID();
 const Types::UniversalLabel& chunkLength();
 const Types::UniversalLabel& chunckData();
+
+// Generic data descriptor
 const Types::UniversalLabel& dataEssenceCoding();
+
+// SMPTE 331M time-date descriptor
 const Types::UniversalLabel& dateTimeRate();
 const Types::UniversalLabel& dateTimeDropFrame();
 const Types::UniversalLabel& dateTimeEmbeded();
 const Types::UniversalLabel& dateTimeKind();
+
+// Cryptographic framework and context (no set class)
 const Types::UniversalLabel& contextHolder();
 const Types::UniversalLabel& cryptographicContextID();
 const Types::UniversalLabel& sourceContainerFormat();
