@@ -300,8 +300,8 @@ STRUCTURAL_LABELS = [
     ('cryptographicKeyID', 'CryptographicKeyID'),
 ]
 
-# SMPTE RP 224 data-definition labels; the labels register is not among the
-# registers, so the values are written out.
+# SMPTE RP 224 data-definition labels: the registers used here hold no
+# labels, so the values are written out.
 RP224 = 'SMPTE RP 224'
 DATA_DEFINITION_LABELS = [
     ('picture', Literal('06.0e.2b.34.04.01.01.01.01.03.02.02.01.00.00.00', RP224)),
