@@ -57,6 +57,14 @@ std::string text(const Types::LocalTag& tag)
 
 } // namespace
 
+TEST(FixturePrimer, EveryWritersFilesAreThere)
+{
+    const std::vector<std::string> names = fixtures();
+    for (const char* name : {"op1a_mpeg2_pcm.mxf", "opatom_pcm.mxf", "d10_imx30.mxf", "op1a_mpeg2_longgop_bodies.mxf",
+                             "gst_uyvy_pcm.mxf", "gst_jpeg2000.mxf"})
+        EXPECT_NE(names.end(), std::find(names.begin(), names.end(), name)) << name;
+}
+
 class FixturePrimer : public testing::TestWithParam<std::string> {};
 
 TEST_P(FixturePrimer, StaticTagsAreTheDictionarysAndDynamicTagsHaveNone)
@@ -83,11 +91,16 @@ TEST_P(FixturePrimer, StaticTagsAreTheDictionarysAndDynamicTagsHaveNone)
             const Types::LocalTag* known = dictionary->find(entry.second);
             if (entry.first.isStaticLocalTag()) {
                 ++staticTags;
-                if (!known) { ADD_FAILURE() << "no static tag in the dictionary"; continue; }
+                if (!known) {
+                    ADD_FAILURE() << "no static tag in the dictionary";
+                    continue;
+                }
                 EXPECT_EQ(entry.first, *known);
                 const Types::UniversalLabel* label = dictionary->find(entry.first);
-                ASSERT_NE(nullptr, label);
-                EXPECT_EQ(entry.second, *label);
+                if (label)
+                    EXPECT_EQ(entry.second, *label);
+                else
+                    ADD_FAILURE() << "the dictionary has no label for the tag";
                 EXPECT_NE(nullptr, dictionary->findMetaElement(entry.second));
             } else {
                 ++dynamicTags;
