@@ -97,10 +97,11 @@ TEST_P(FixturePrimer, StaticTagsAreTheDictionarysAndDynamicTagsHaveNone)
                 }
                 EXPECT_EQ(entry.first, *known);
                 const Types::UniversalLabel* label = dictionary->find(entry.first);
-                if (label)
+                if (label) {
                     EXPECT_EQ(entry.second, *label);
-                else
+                } else {
                     ADD_FAILURE() << "the dictionary has no label for the tag";
+                }
                 EXPECT_NE(nullptr, dictionary->findMetaElement(entry.second));
             } else {
                 ++dynamicTags;
