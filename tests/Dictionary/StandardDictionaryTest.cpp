@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -470,6 +471,58 @@ TEST(StandardDictionary, HoldsTheStructuralCryptographicAndDMS1Sets)
         keys.push_back(text(i->first));
     EXPECT_EQ(66u, keys.size());
     EXPECT_EQ(expected, keys);
+}
+
+// DMS-1 reference labels fall into four families by bytes 9 to 13: single
+// strong references, batches of weak references, batches of strong
+// references, and arrays of strong references to locators.
+TEST(StandardDictionary, DMS1ReferenceFamiliesHaveTheirElementKinds)
+{
+    using namespace MetaMetadata;
+    std::map<int, std::set<std::string>> families;
+    for (auto i = dictionary()->metaMetadataSetBegin(); i != dictionary()->metaMetadataSetEnd(); ++i) {
+        const std::string setKey = text(i->first);
+        if (setKey.compare(0, 38, "06.0e.2b.34.02.53.01.01.0d.01.04.01.01") != 0)
+            continue;
+        for (auto a = i->second.metaAttributesBegin(); a != i->second.metaAttributesEnd(); ++a) {
+            const Types::UniversalLabel& l = a->first;
+            const bool referenceLabel = l[8] == 0x06 && l[9] == 0x01 && l[10] == 0x01 && l[11] == 0x04;
+            const std::string labelText = N(l.toString(Types::DOTTED_HEX));
+            int family = 0;
+            if (referenceLabel && l[13] == 0x40 && (l[12] == 0x02 || l[12] == 0x03 || l[12] == 0x05))
+                family = l[12];
+            else if (referenceLabel && l[12] == 0x06)
+                family = 0x06;
+            if (!family)
+                continue;
+            SCOPED_TRACE(setKey + " " + labelText);
+            families[family].insert(labelText);
+            const MetaElement& element = a->second->metaElement();
+            const auto* collection = dynamic_cast<const MetaReferenceCollection*>(&element);
+            switch (family) {
+            case 0x02:
+                EXPECT_NE(nullptr, dynamic_cast<const MetaReferenceElement*>(&element));
+                EXPECT_EQ(Id::StrongReference, element.dataType());
+                break;
+            case 0x03:
+            case 0x05:
+                ASSERT_NE(nullptr, collection);
+                EXPECT_EQ(Id::Batch, element.dataType());
+                EXPECT_EQ(family == 0x03 ? Id::WeakReference : Id::StrongReference, collection->dataSubType());
+                break;
+            case 0x06:
+                ASSERT_NE(nullptr, collection);
+                EXPECT_EQ(Id::Array, element.dataType());
+                EXPECT_EQ(Id::StrongReference, collection->dataSubType());
+                EXPECT_EQ(concreteKeys("Locator"), texts(collection->allowedMetadataSets()));
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(6u, families[0x02].size());
+    EXPECT_EQ(7u, families[0x03].size());
+    EXPECT_EQ(30u, families[0x05].size());
+    EXPECT_EQ(3u, families[0x06].size());
 }
 
 TEST(StandardDictionary, EveryAttributeHasAnEmptySemanticsTextAndEveryElementAName)
