@@ -5,6 +5,8 @@
 #include "Platform/Memory.h"
 #include "Templates/auto_ptr.h"
 #include "Types/BaseType.h"
+// Complete, so that a caller can destroy the elements it hands over.
+#include "Types/SimpleDataType.h"
 #include "Types/TypeIdentifiers.h"
 
 namespace Velmora {
@@ -12,8 +14,6 @@ namespace KLV {
 class Value;
 }
 namespace Types {
-
-class SimpleDataType;
 
 class Collection : public BaseType {
 public:
