@@ -49,7 +49,8 @@ struct Collection::Impl {
     // element size, unless this is the first entry of element size 0.
     void append(Templates::auto_ptr<SimpleDataType>& element, Templates::vector<unsigned char> surplus)
     {
-        const unsigned long long s = element->serializedSize() + static_cast<unsigned long long>(surplus.size());
+        const unsigned long long s =
+            element->serializedSize() + static_cast<unsigned long long>(surplus.size());
         if (s != elementSize) {
             if (elementSize != 0 || !entries.empty())
                 VELMORA_THROW(InvalidElement, "Appending an invalid element");
@@ -169,16 +170,18 @@ void Collection::read(KLV::Value& value, Identifiers::Identifier elementType)
     // Element size 0 reads fixed-size elements at their own size; elements of
     // a variable size would have no bound.
     if (declared == 0 && fixedSize == 0) {
-        std::snprintf(message, sizeof message,
-                      "Invalid data size in collection. Element size 0 for %u elements of a type of variable size",
-                      count);
+        std::snprintf(
+            message, sizeof message,
+            "Invalid data size in collection. Element size 0 for %u elements of a type of variable size",
+            count);
         failWithRest(value, header, message, __LINE__);
     }
     if (declared != 0 && declared < fixedSize) {
-        std::snprintf(message, sizeof message,
-                      "Invalid data size in collection. Element size smaller than its elements: %u bytes declared, "
-                      "%llu needed",
-                      declared, fixedSize);
+        std::snprintf(
+            message, sizeof message,
+            "Invalid data size in collection. Element size smaller than its elements: %u bytes declared, "
+            "%llu needed",
+            declared, fixedSize);
         failWithRest(value, header, message, __LINE__);
     }
     // Every element must fit in the bytes that exist before any is made.
@@ -283,7 +286,8 @@ void Collection::insertAt(unsigned int index, Templates::auto_ptr<SimpleDataType
         VELMORA_THROW(InvalidElement, "Trying to insert an invalid element");
     if (index > size())
         VELMORA_THROW(IndexOutOfBounds, "Trying to insert an element past the end of the data");
-    impl_->entries.insert(impl_->entries.begin() + index, Impl::Entry{element.get(), Templates::vector<unsigned char>()});
+    impl_->entries.insert(impl_->entries.begin() + index,
+                          Impl::Entry{element.get(), Templates::vector<unsigned char>()});
     element.release();
 }
 

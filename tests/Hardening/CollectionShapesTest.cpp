@@ -1,15 +1,15 @@
 // Collections whose header element size disagrees with their items: each item
 // starts at the declared stride, what it leaves is written back, and the size
 // a collection reports is the size it writes.
+#include "DataIO/Memory/MemoryDataSink.h"
+#include "DataIO/Memory/MemoryDataSource.h"
 #include "Exceptions/Exceptions.h"
+#include "KLV/Value.h"
 #include "TestSupport.h"
 #include "Types/Collection.h"
 #include "Types/Factories/BaseTypeFactory.h"
 #include "Types/SimpleDataType.h"
 #include "Types/Visitors/GetIdentifierVisitor.h"
-#include "DataIO/Memory/MemoryDataSink.h"
-#include "DataIO/Memory/MemoryDataSource.h"
-#include "KLV/Value.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +42,8 @@ Identifiers::Identifier identifierOf(const BaseType& value)
 }
 
 // Reads bytes through the factory; unread says how many bytes stayed behind.
-auto_ptr<Collection> read(const Bytes& bytes, Identifiers::Identifier kind, Identifiers::Identifier elementType,
-                          unsigned long long* unread = nullptr)
+auto_ptr<Collection> read(const Bytes& bytes, Identifiers::Identifier kind,
+                          Identifiers::Identifier elementType, unsigned long long* unread = nullptr)
 {
     DataIO::Memory::MemoryDataSource source(bytes.data(), bytes.size());
     KLV::Value value(source, bytes.size());
@@ -61,7 +61,8 @@ std::vector<Bytes> elementsOf(const char* text)
     std::size_t start = 0;
     while (!all.empty() && start <= all.size()) {
         std::size_t bar = all.find('|', start);
-        out.push_back(hex(all.substr(start, bar == std::string::npos ? std::string::npos : bar - start).c_str()));
+        out.push_back(
+            hex(all.substr(start, bar == std::string::npos ? std::string::npos : bar - start).c_str()));
         if (bar == std::string::npos)
             break;
         start = bar + 1;
@@ -89,8 +90,8 @@ TEST(CollectionShapes, EveryShapeWritesTheBytesItReadAndReadsThemAgain)
         {"size 20 over labels",
          "00 00 00 01 00 00 00 14 06 0e 2b 34 04 01 01 01 0d 01 03 01 02 01 00 00 de ad be ef", "ee",
          Identifiers::UL, 20, "06 0e 2b 34 04 01 01 01 0d 01 03 01 02 01 00 00"},
-        {"UTF-16 strings at a fixed size", "00 00 00 03 00 00 00 04 00 41 00 00 00 42 00 43 00 00 00 00", "00 44",
-         Identifiers::UTF16CharString, 4, "00 41 00 00 | 00 42 00 43 | 00 00 00 00"},
+        {"UTF-16 strings at a fixed size", "00 00 00 03 00 00 00 04 00 41 00 00 00 42 00 43 00 00 00 00",
+         "00 44", Identifiers::UTF16CharString, 4, "00 41 00 00 | 00 42 00 43 | 00 00 00 00"},
         {"opaque items at a fixed size", "00 00 00 02 00 00 00 03 01 02 03 04 05 06", "07",
          Identifiers::DataStream, 3, "01 02 03 | 04 05 06"},
         {"own size", "00 00 00 02 00 00 00 04 00 00 00 01 00 00 00 02", "ee", Identifiers::UInt32, 4,
@@ -142,13 +143,16 @@ TEST(CollectionShapes, ElementSizesThatCannotHoldTheirItemsAreRefused)
         const char* payload; // every byte consumed
     } cases[] = {
         {"size 2 over words", "00 00 00 02 00 00 00 02 00 00 00 07", Identifiers::UInt32,
-         "Invalid data size in collection. Element size smaller than its elements: 2 bytes declared, 4 needed",
+         "Invalid data size in collection. Element size smaller than its elements: 2 bytes declared, 4 "
+         "needed",
          "00 00 00 02 00 00 00 02 00 00 00 07"},
-        {"size 15 over labels", "00 00 00 01 00 00 00 0f 06 0e 2b 34 04 01 01 01 0d 01 03 01 02 01 00", Identifiers::UL,
-         "Invalid data size in collection. Element size smaller than its elements: 15 bytes declared, 16 needed",
+        {"size 15 over labels", "00 00 00 01 00 00 00 0f 06 0e 2b 34 04 01 01 01 0d 01 03 01 02 01 00",
+         Identifiers::UL,
+         "Invalid data size in collection. Element size smaller than its elements: 15 bytes declared, 16 "
+         "needed",
          "00 00 00 01 00 00 00 0f 06 0e 2b 34 04 01 01 01 0d 01 03 01 02 01 00"},
-        {"odd size over UTF-16 strings", "00 00 00 02 00 00 00 03 00 41 00 00 42 00", Identifiers::UTF16CharString,
-         "Invalid data size in Value to create an element in the collection.",
+        {"odd size over UTF-16 strings", "00 00 00 02 00 00 00 03 00 41 00 00 42 00",
+         Identifiers::UTF16CharString, "Invalid data size in Value to create an element in the collection.",
          "00 00 00 02 00 00 00 03 00 41 00"},
         {"size 0 over strings", "00 00 00 02 00 00 00 00 00 41", Identifiers::UTF16CharString,
          "Invalid data size in collection. Element size 0 for 2 elements of a type of variable size",

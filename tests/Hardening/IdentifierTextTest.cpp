@@ -41,22 +41,22 @@ struct Kind {
 template <typename T>
 Kind uidKind(const char* name, unsigned int size, Bytes prefix, StringRepresentationEncodingType own)
 {
-    return Kind{name,
-                size,
-                prefix,
-                {DOTTED_HEX, own, NATURAL},
-                [](const Bytes& b, StringRepresentationEncodingType form) { return N(T(b.data()).toString(form)); },
-                [size](const std::string& text, StringRepresentationEncodingType form) {
-                    const T value(W(text.c_str()).c_str(), form);
-                    Bytes out(size);
-                    for (unsigned int i = 0; i < size; ++i)
-                        out[i] = value[static_cast<int>(i)];
-                    return out;
-                }};
+    return Kind{
+        name,
+        size,
+        prefix,
+        {DOTTED_HEX, own, NATURAL},
+        [](const Bytes& b, StringRepresentationEncodingType form) { return N(T(b.data()).toString(form)); },
+        [size](const std::string& text, StringRepresentationEncodingType form) {
+            const T value(W(text.c_str()).c_str(), form);
+            Bytes out(size);
+            for (unsigned int i = 0; i < size; ++i)
+                out[i] = value[static_cast<int>(i)];
+            return out;
+        }};
 }
 
-template <typename T>
-Kind referenceKind(const char* name)
+template <typename T> Kind referenceKind(const char* name)
 {
     return Kind{name,
                 16,
@@ -78,7 +78,9 @@ std::vector<Kind> kinds()
              16,
              keyPrefix,
              {DOTTED_HEX, OID, NATURAL},
-             [](const Bytes& b, StringRepresentationEncodingType form) { return N(KLV::Key(b.data()).toString(form)); },
+             [](const Bytes& b, StringRepresentationEncodingType form) {
+                 return N(KLV::Key(b.data()).toString(form));
+             },
              [](const std::string& text, StringRepresentationEncodingType form) {
                  const KLV::Key key(W(text.c_str()).c_str(), form);
                  return Bytes(key.rawBuffer(), key.rawBuffer() + 16);
@@ -102,11 +104,21 @@ std::vector<Bytes> values(const Kind& kind)
         Bytes b(kind.size);
         for (unsigned int i = 0; i < kind.size; ++i) {
             switch (pattern) {
-            case 0: b[i] = 0; break;
-            case 1: b[i] = i == kind.prefix.size() ? 1 : 0; break;
-            case 2: b[i] = i + 1 == kind.size ? 0xff : (i % 3 == 0 ? 0 : static_cast<unsigned char>(i * 37)); break;
-            case 3: b[i] = static_cast<unsigned char>(0xff - i); break;
-            default: b[i] = i + 1 < kind.size ? 0xab : 0; break;
+            case 0:
+                b[i] = 0;
+                break;
+            case 1:
+                b[i] = i == kind.prefix.size() ? 1 : 0;
+                break;
+            case 2:
+                b[i] = i + 1 == kind.size ? 0xff : (i % 3 == 0 ? 0 : static_cast<unsigned char>(i * 37));
+                break;
+            case 3:
+                b[i] = static_cast<unsigned char>(0xff - i);
+                break;
+            default:
+                b[i] = i + 1 < kind.size ? 0xab : 0;
+                break;
             }
         }
         std::copy(kind.prefix.begin(), kind.prefix.end(), b.begin());
@@ -169,7 +181,8 @@ TEST(IdentifierText, OIDTextsOfZeroBytesParseBack)
         bool key; // else a universal label
         const char* text;
     } cases[] = {
-        {"key with zeros after the prefix", "06 0e 2b 34 02 00 00 00 00 00 00 00 00 00 00 00", true, "1.3.52.2"},
+        {"key with zeros after the prefix", "06 0e 2b 34 02 00 00 00 00 00 00 00 00 00 00 00", true,
+         "1.3.52.2"},
         {"label of the prefix only", "06 0e 2b 34 00 00 00 00 00 00 00 00 00 00 00 00", false, "1.3.52"},
         {"key with one byte", "06 0e 2b 34 02 05 00 00 00 00 00 00 00 00 00 00", true, "1.3.52.2.5"},
         {"label with one trailing byte", "06 0e 2b 34 00 00 00 00 00 00 00 00 00 00 00 01", false,
