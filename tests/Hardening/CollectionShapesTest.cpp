@@ -175,3 +175,35 @@ TEST(CollectionShapes, ElementSizesThatCannotHoldTheirItemsAreRefused)
     EXPECT_EQ(serialized(*read(hex("00 00 00 00 00 00 00 02"), Identifiers::Batch, Identifiers::UL)),
               hex("00 00 00 00 00 00 00 02"));
 }
+
+TEST(CollectionShapes, EveryFixedSizeTypeReadsAtItsOwnAndALargerSize)
+{
+    for (int t = 0; t < 40; ++t) {
+        const Identifiers::Identifier type = static_cast<Identifiers::Identifier>(t);
+        if (!Factories::BaseTypeFactory::instance().hasCreator(type))
+            continue;
+        unsigned int size = 0;
+        try {
+            size = static_cast<unsigned int>(Identifiers::typeSize(type));
+        } catch (const Exceptions::InvalidType&) {
+            continue;
+        }
+        for (unsigned int declared : {0u, size, size + 3}) {
+            SCOPED_TRACE(std::string(N(Identifiers::identifierToString(type))) + " at " +
+                         std::to_string(declared));
+            Bytes bytes = {0, 0, 0, 2, 0, 0, 0, static_cast<unsigned char>(declared)};
+            const unsigned int stride = declared ? declared : size;
+            for (unsigned int i = 0; i < 2 * stride; ++i)
+                bytes.push_back(static_cast<unsigned char>(i % stride < size ? 1 + i : 0xee));
+            unsigned long long unread = 0;
+            auto_ptr<Collection> array = read(bytes, Identifiers::Array, type, &unread);
+            EXPECT_EQ(unread, 0u);
+            ASSERT_EQ(array->size(), 2u);
+            EXPECT_EQ(serialized(array->at(1)),
+                      Bytes(bytes.begin() + 8 + stride, bytes.begin() + 8 + stride + size));
+            EXPECT_EQ(serialized(*array), bytes);
+            EXPECT_EQ(array->serializedSize(), bytes.size());
+            EXPECT_EQ(serialized(*read(serialized(*array), Identifiers::Array, type)), bytes);
+        }
+    }
+}
