@@ -131,8 +131,13 @@ Templates::auto_ptr<DataIO::Slice> SampleReaderBase::readPacketData(unsigned lon
         return Templates::auto_ptr<DataIO::Slice>();
     }
     Templates::auto_ptr<DataIO::Slice> data = reader_.nextSliceAligned(remaining, groupBytes_);
-    if (!data.get() || data->size() == 0 || data->size() % groupBytes_ != 0)
+    if (!data.get() || data->size() < groupBytes_)
         return Templates::auto_ptr<DataIO::Slice>();
+    // The rest of a packet that is not whole groups: its whole groups are
+    // kept and the ragged tail goes back, to be skipped as too short.
+    const unsigned long long tail = data->size() % groupBytes_;
+    if (tail != 0)
+        reader_.unget(data->splice(data->end() - tail));
     return data;
 }
 

@@ -42,9 +42,9 @@ public:
     virtual void loadChannelStatusBits(const unsigned char* in, unsigned pair) = 0;
 
     unsigned groupBytes() const { return groupBytes_; }
-    // The next input piece of whole groups, at most remaining bytes; null when
-    // the packet's data cannot be whole groups. A tail shorter than one group
-    // is skipped, so a damaged packet still consumes its stated size.
+    // The next input piece of whole groups, at most remaining bytes; null
+    // when less than one group is left (that tail is skipped, so a damaged
+    // packet still consumes its stated size) or the input has ended.
     Templates::auto_ptr<DataIO::Slice> readPacketData(unsigned long long remaining);
     // The PCM of a piece of whole groups, in one new block.
     virtual Templates::auto_ptr<DataIO::Slice> decode(const DataIO::Slice& data) = 0;

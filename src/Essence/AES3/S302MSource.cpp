@@ -99,16 +99,26 @@ bool Source::Impl::readPacket()
         reader.skip(remaining);
         return false;
     }
+    DataIO::Chain packet;
+    bool whole = true;
     while (remaining != 0) {
-        if (reader.endOfStream())
-            return false;
-        Templates::auto_ptr<DataIO::Slice> data = sampleReader->readPacketData(remaining);
-        if (!data.get())
-            return false;
+        Templates::auto_ptr<DataIO::Slice> data;
+        if (!reader.endOfStream())
+            data = sampleReader->readPacketData(remaining);
+        if (!data.get()) {
+            whole = false;
+            break;
+        }
         remaining -= data->size();
-        decoded.push_back(sampleReader->decode(*data));
+        packet.push_back(sampleReader->decode(*data));
     }
-    return true;
+    // A packet is handed out as one slice, also when its data came in pieces;
+    // the whole groups of a damaged packet are handed out too.
+    if (packet.slice_count() > 1)
+        decoded.push_back(packet.makeSlice(0, packet.data_size()));
+    else if (!packet.empty())
+        decoded.push_back(packet.erase(packet.begin()));
+    return whole;
 }
 
 void Source::Impl::takeFormatFromChannelStatus()
