@@ -38,7 +38,42 @@ std::map<std::string, std::string> probe(const std::string& name)
     return values;
 }
 
-SourcePtr sourceOf(const Bytes& bytes, unsigned long long pieceSize)
+namespace {
+
+// A heap block that records the size of every block made from it.
+class RecordingBlock : public DataIO::Block {
+public:
+    RecordingBlock(unsigned long long size, std::vector<unsigned long long>* created)
+        : bytes_(size ? size : 1), size_(size), created_(created)
+    {
+    }
+    const unsigned char* data() const override { return bytes_.data(); }
+    unsigned char* data() override { return bytes_.data(); }
+    unsigned long long size() const override { return size_; }
+    int addRef() override { return ++count_; }
+    int release() override
+    {
+        const int count = --count_;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    DataIO::BlockHolder create(unsigned long long size) override
+    {
+        created_->push_back(size);
+        return DataIO::BlockHolder(new RecordingBlock(size, created_));
+    }
+
+private:
+    Bytes bytes_;
+    unsigned long long size_;
+    std::vector<unsigned long long>* created_;
+    int count_ = 1;
+};
+
+} // namespace
+
+SourcePtr sourceOf(const Bytes& bytes, unsigned long long pieceSize, std::vector<unsigned long long>* created)
 {
     DataIO::BufferSliceSource* queue = new DataIO::BufferSliceSource();
     SourcePtr shared(queue, true);
@@ -46,7 +81,8 @@ SourcePtr sourceOf(const Bytes& bytes, unsigned long long pieceSize)
         pieceSize = bytes.size() ? bytes.size() : 1;
     for (size_t at = 0; at < bytes.size(); at += pieceSize) {
         size_t n = bytes.size() - at < pieceSize ? bytes.size() - at : pieceSize;
-        DataIO::BlockHolder block = DataIO::Memory::MemoryBlockFactory::instance().create(n);
+        DataIO::BlockHolder block = created ? DataIO::BlockHolder(new RecordingBlock(n, created))
+                                            : DataIO::Memory::MemoryBlockFactory::instance().create(n);
         std::memcpy(block.block()->data(), bytes.data() + at, n);
         queue->write(Templates::auto_ptr<DataIO::Slice>(new DataIO::Slice(block.block(), 0, n)));
     }

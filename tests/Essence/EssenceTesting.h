@@ -21,8 +21,10 @@ Bytes readFile(const std::string& path);
 std::map<std::string, std::string> probe(const std::string& name);
 
 // The bytes as a closed queue of slices of pieceSize bytes (all of them in
-// one slice for 0).
-SourcePtr sourceOf(const Bytes& bytes, unsigned long long pieceSize = 0);
+// one slice for 0). With created, the slices' blocks record the sizes of the
+// blocks made from them (the copies readers make to join pieces).
+SourcePtr sourceOf(const Bytes& bytes, unsigned long long pieceSize = 0,
+                   std::vector<unsigned long long>* created = nullptr);
 // A fixture file read through the file slice source.
 SourcePtr fileSource(const std::string& name);
 
