@@ -142,31 +142,44 @@ Templates::auto_ptr<DataIO::Slice> WaveToS302M::Impl::read(unsigned long long ho
     const unsigned long long left = available() / pcmBlockAlign;
     if (left < frames)
         frames = left;
-    Templates::auto_ptr<DataIO::Slice> pcm;
-    if (frames != 0)
-        pcm = source().nextSliceAligned(pcmBlockAlign * frames, pcmBlockAlign);
-    if (!pcm.get() || pcm->size() < pcmBlockAlign) {
+    // Whole frames, gathered over input pieces so that the packet size does
+    // not depend on how the input is cut; a partial frame at the end is dropped.
+    DataIO::Chain pcm;
+    const unsigned long long wanted = pcmBlockAlign * frames;
+    unsigned long long gathered = 0;
+    while (gathered < wanted) {
+        Templates::auto_ptr<DataIO::Slice> piece = source().nextSliceAligned(wanted - gathered, pcmBlockAlign);
+        if (!piece.get() || piece->size() < pcmBlockAlign)
+            break;
+        gathered += piece->size();
+        pcm.push_back(piece);
+    }
+    if (gathered == 0) {
         // The data is over: step past whatever follows, so the end shows.
         if (frames == 0)
             while (state() != EndOfFile && state() != Invalid)
                 nextChunk();
         return Templates::auto_ptr<DataIO::Slice>(new DataIO::Slice());
     }
-    frames = pcm->size() / pcmBlockAlign;
-    encoded += frames * pcmBlockAlign;
+    frames = gathered / pcmBlockAlign;
+    encoded += gathered;
     const unsigned long long packetSize = packetBytesPerFrame * frames;
     DataIO::BlockHolder block = DataIO::Memory::MemoryBlockFactory::instance().create(packetSize + 4);
     unsigned char* out = block.block()->data();
     header.audioPacketSize(static_cast<unsigned short>(packetSize));
     header.serialize(out);
     out += 4;
-    const unsigned char* in = pcm->begin();
-    if (format.bitsPerSample == 16) {
-        for (unsigned long long f = 0; f < frames; ++f, in += pcmBlockAlign, out += packetBytesPerFrame)
-            DataWordWriter::write16(in, out);
-    } else {
-        for (unsigned long long f = 0; f < frames; ++f, in += pcmBlockAlign, out += packetBytesPerFrame)
-            DataWordWriter::write24(in, out);
+    const bool sixteen = format.bitsPerSample == 16;
+    for (DataIO::Chain::const_iterator it = pcm.begin(); it != pcm.end(); ++it) {
+        const unsigned char* in = (*it)->begin();
+        for (unsigned long long f = (*it)->size() / pcmBlockAlign; f != 0; --f) {
+            if (sixteen)
+                DataWordWriter::write16(in, out);
+            else
+                DataWordWriter::write24(in, out);
+            in += pcmBlockAlign;
+            out += packetBytesPerFrame;
+        }
     }
     return Templates::auto_ptr<DataIO::Slice>(new DataIO::Slice(block.block(), 0, packetSize + 4));
 }
