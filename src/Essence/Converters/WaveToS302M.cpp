@@ -147,7 +147,7 @@ Templates::auto_ptr<DataIO::Slice> WaveToS302M::Impl::read(unsigned long long ho
     DataIO::Chain pcm;
     const unsigned long long wanted = pcmBlockAlign * frames;
     unsigned long long gathered = 0;
-    while (gathered < wanted) {
+    while (gathered < wanted && !source().endOfStream()) {
         Templates::auto_ptr<DataIO::Slice> piece = source().nextSliceAligned(wanted - gathered, pcmBlockAlign);
         if (!piece.get() || piece->size() < pcmBlockAlign)
             break;

@@ -222,6 +222,8 @@ Templates::auto_ptr<DataIO::Slice> WaveReader::read(unsigned long long howMuch)
             nextChunk();
         return Templates::auto_ptr<DataIO::Slice>(new DataIO::Slice());
     }
+    if (impl_->reader.endOfStream())
+        return Templates::auto_ptr<DataIO::Slice>(new DataIO::Slice());
     Templates::auto_ptr<DataIO::Slice> slice = impl_->reader.nextSlice(howMuch < remaining ? howMuch : remaining);
     if (slice.get())
         impl_->handedOut += slice->size();
