@@ -173,6 +173,7 @@ TEST(WaveToS302M, Refusals)
         {"A-law", readFile(fixture("alaw.wav")), 0, invalid},
         {"no channels", wave(pcmFormat(1, 0, 48000, 0, 16), stereo16(4)), 0, invalid},
         {"block align of 6 at 16-bit stereo", wave(pcmFormat(1, 2, 48000, 6, 16), stereo16(3)), 0, invalid},
+        {"no bits", wave(pcmFormat(1, 2, 48000, 0, 0), stereo16(3)), 0, invalid},
         {"no data chunk", Bytes(), 0, invalid},
         {"20 bits", wave(pcmFormat(1, 2, 48000, 6, 20), Bytes(60, 0)), 1,
          "AES3 source still does not support 20 bit per sample. Please ask the Velmora project for support of "
@@ -216,4 +217,18 @@ TEST(WaveToS302M, Refusals)
     WaveToS302M encoder(sourceOf(wave(fullExtensible, Bytes(60, 0))));
     ASSERT_TRUE(encoder.preload());
     EXPECT_EQ(4u + 70u, encoder.read(1000)->size());
+}
+
+TEST(WaveToS302M, ReadsOnlyTheFormatRecordOfALongFormatChunk)
+{
+    Bytes body = pcmFormat(1, 2, 48000, 4, 16);
+    body.resize(1 << 20, 0x5A);
+    const Bytes pcm = stereo16(50);
+    std::vector<unsigned long long> created;
+    WaveToS302M encoder(sourceOf(wave(body, pcm), 4096, &created));
+    ASSERT_TRUE(encoder.preload());
+    for (unsigned long long size : created)
+        EXPECT_LE(size, 40u);
+    Essence::AES3::S302M::Source decoder(sourceOf(encodeAll(encoder, 1 << 20)));
+    EXPECT_EQ(pcm, drain(decoder));
 }
