@@ -104,3 +104,16 @@ s302m "$tmp/eight24.wav" 24 s32 s302m_24_8ch
     ffmpeg -version | head -n 1
     sox --version | sed 's/^ *//'
 } > fixtures_tool_versions.txt
+
+# Seeds of the audio fuzz targets: the small files whole, the first few
+# kilobytes of the larger ones.
+fuzz=../../../fuzz
+for f in s302m_*.302m; do
+    head -c 6000 "$f" > "$fuzz/s302m/corpus/$f"
+done
+for t in pcmwave wavetos302m; do
+    cp pcm16_odd_chunk.wav pcm16_piped.wav pcm16_list_info.wav pcm16_bext.wav pcm24_valid20.wav \
+       float32.wav float32_ext.wav alaw.wav "$fuzz/$t/corpus/"
+    head -c 3000 pcm24_ext_fact.wav > "$fuzz/$t/corpus/pcm24_ext_fact_cut.wav"
+done
+head -c 3000 pcm16_stereo.wav > "$fuzz/wavetos302m/corpus/pcm16_stereo_cut.wav"
