@@ -92,6 +92,8 @@ public:
     bool isSourceWordLenghtLoaded();
 
 private:
+    friend class ChannelStatusLoader;
+
     Templates::Rational<int> samplingFrequencyFromByte0() const;
     Templates::Rational<int> samplingFrequencyFromByte4() const;
     unsigned char field(int byte, int shift, unsigned char mask) const;

@@ -269,7 +269,7 @@ void ChannelStatusLoader::reset()
 
 void ChannelStatusLoader::set(unsigned long long index, bool value)
 {
-    unsigned char* data = const_cast<unsigned char*>(status_.rawBuffer());
+    unsigned char* data = status_.data_;
     const unsigned char bit = static_cast<unsigned char>(1u << (index % 8));
     if (value)
         data[index / 8] |= bit;
