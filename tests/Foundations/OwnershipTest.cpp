@@ -81,7 +81,8 @@ TEST(SharedPtr, DefaultSwapAndSelfAssignment)
     a.swap(b);
     EXPECT_EQ(a.use_count(), 2);
     EXPECT_EQ(b.use_count(), 1);
-    a = a;
+    SharedPtr<Tracked>& alias = a; // self-assignment through another name
+    a = alias;
     EXPECT_EQ(a.use_count(), 2);
     SharedPtr<Derived> d(new Derived, true);
     SharedPtr<Tracked> base = d;

@@ -133,7 +133,8 @@ TEST(Key, OrdersUnsignedBytewiseAndCopiesBytes)
     copy[15] = 0x01;
     EXPECT_TRUE(copy == high);
     EXPECT_EQ(low[15], 0x00);
-    copy = copy;
+    Key& alias = copy; // self-assignment through another name
+    copy = alias;
     EXPECT_TRUE(copy == high);
     copy = low;
     EXPECT_TRUE(copy == low);

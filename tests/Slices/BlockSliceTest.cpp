@@ -67,7 +67,8 @@ TEST(BlockHolder, CopiesShareAndReleaseTheirReference)
         BlockHolder b(a);
         BlockHolder c;
         c = b;
-        c = c;
+        BlockHolder& alias = c; // self-assignment through another name
+        c = alias;
         EXPECT_EQ(a.block()->addRef(), 4);
         a.block()->release();
         Block* taken = b.release();
