@@ -10,7 +10,9 @@ registers (default: ../shared/registers/ beside the checkout), looked up by
 the register's Symbol: set keys from the groups register with byte 5 coded as
 a local set with 2-byte tags and lengths (53), property labels from the
 elements registers. The few values the registers do not hold are written out
-below. --check compares the files instead of writing them and exits with 1
+below; an accessor whose property no register holds is left out and named in
+its header. DMS-1 keys are built from their dotted text, and every DMS-1
+Symbol must belong to a DMS-1 class. --check compares the files instead of writing them and exits with 1
 when one differs or is missing, or with 77 when the registers are absent.
 
 Only the standard library is used, so any python3 runs it.
