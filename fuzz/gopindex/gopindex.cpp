@@ -185,7 +185,8 @@ void cutAndComplete(const IndexTableSegmentWithGOPInfo& whole, const uint8_t* cu
     for (unsigned i = 0; i < count; ++i) {
         const GOPInfo& uncut = whole.gopInfo(i);
         check(completed[i].gopPosition == uncut.gopPosition);
-        check(completed[i].displayGopPosition == -1 || completed[i].displayGopPosition == uncut.displayGopPosition);
+        check(completed[i].displayGopPosition == -1 ||
+              completed[i].displayGopPosition == uncut.displayGopPosition);
     }
 }
 

@@ -50,17 +50,20 @@ int lastGOP(const IndexTableSegmentWithGOPInfo::GOPIndex2SizeMap& map)
 // Completes the records of current (C) that continue or show the last GOP
 // of previous (P), and the records of P displayed from C.
 void completeFrom(const IndexTableSegmentWithGOPInfo& previousSegment,
-                         Templates::vector<Templates::SharedPtr<GOPInfo>>& p,
-                         IndexTableSegmentWithGOPInfo::GOPIndex2SizeMap& mapP,
-                         const IndexTableSegmentWithGOPInfo& currentSegment,
-                         Templates::vector<Templates::SharedPtr<GOPInfo>>& c,
-                         IndexTableSegmentWithGOPInfo::GOPIndex2SizeMap& mapC, int firstKeyFrameC,
-                         unsigned int leadingEntriesC)
+                  Templates::vector<Templates::SharedPtr<GOPInfo>>& p,
+                  IndexTableSegmentWithGOPInfo::GOPIndex2SizeMap& mapP,
+                  const IndexTableSegmentWithGOPInfo& currentSegment,
+                  Templates::vector<Templates::SharedPtr<GOPInfo>>& c,
+                  IndexTableSegmentWithGOPInfo::GOPIndex2SizeMap& mapC, int firstKeyFrameC,
+                  unsigned int leadingEntriesC)
 {
     const Templates::vector<Templates::SharedPtr<GOPInfo>>& gopInfoVector_ = p;
     const unsigned int index = static_cast<unsigned int>(p.size()) - 1;
+    // The condition is the message's text.
+    // clang-format off
     VELMORA_ASSERT(IndexOutOfBounds, index < gopInfoVector_.size (),
                    "The IndexTableSegment is smaller than the given index.");
+    // clang-format on
     const GOPInfo& lastInfoFromPrevious = *p[index];
     VELMORA_ASSERT(NotImplemented, lastInfoFromPrevious.gopPosition >= 0,
                    "Not supported: IndexTableSegment duration is smaller than GOP length.");
@@ -112,7 +115,8 @@ void completeFrom(const IndexTableSegmentWithGOPInfo& previousSegment,
         IndexTableSegmentWithGOPInfo::GOPIndex2SizeMap::iterator inP = mapP.find(lastP);
         IndexTableSegmentWithGOPInfo::GOPIndex2SizeMap::iterator inC = mapC.find(0);
         if (inP != mapP.end()) {
-            const GOPStructuralInfo whole(static_cast<unsigned int>(q) + 1 + leadingEntriesC, inP->second.closed);
+            const GOPStructuralInfo whole(static_cast<unsigned int>(q) + 1 + leadingEntriesC,
+                                          inP->second.closed);
             inP->second = whole;
             if (inC != mapC.end())
                 inC->second = whole;
@@ -122,7 +126,8 @@ void completeFrom(const IndexTableSegmentWithGOPInfo& previousSegment,
 
 } // namespace
 
-IndexTableSegmentWithGOPInfo::IndexTableSegmentWithGOPInfo(KLV::Packet& packet, IndexTableSegmentListener* listener)
+IndexTableSegmentWithGOPInfo::IndexTableSegmentWithGOPInfo(KLV::Packet& packet,
+                                                           IndexTableSegmentListener* listener)
     : IndexTableSegment(packet, listener), gop_(new GOPImpl)
 {
     try {
@@ -148,7 +153,8 @@ IndexTableSegmentWithGOPInfo::IndexTableSegmentWithGOPInfo(KLV::Packet& packet, 
                     gop_->leadingEntries = i;
                 }
                 if (n != 0) {
-                    gop_->gopIndex2SizeMap.emplace(gop, GOPStructuralInfo(static_cast<unsigned int>(n), closed));
+                    gop_->gopIndex2SizeMap.emplace(gop,
+                                                   GOPStructuralInfo(static_cast<unsigned int>(n), closed));
                     ++gop;
                     closed = true;
                 }
@@ -176,13 +182,19 @@ IndexTableSegmentWithGOPInfo::IndexTableSegmentWithGOPInfo(KLV::Packet& packet, 
     }
 }
 
-IndexTableSegmentWithGOPInfo::~IndexTableSegmentWithGOPInfo() { delete gop_; }
+IndexTableSegmentWithGOPInfo::~IndexTableSegmentWithGOPInfo()
+{
+    delete gop_;
+}
 
 const GOPInfo& IndexTableSegmentWithGOPInfo::gopInfo(unsigned int index) const
 {
     const Templates::vector<Templates::SharedPtr<GOPInfo>>& gopInfoVector_ = gop_->gopInfoVector;
+    // The condition is the message's text.
+    // clang-format off
     VELMORA_ASSERT(IndexOutOfBounds, index < gopInfoVector_.size (),
                    "The IndexTableSegment is smaller than the given index.");
+    // clang-format on
     return *gopInfoVector_[index];
 }
 
@@ -209,7 +221,8 @@ void IndexTableSegmentWithGOPInfo::updateMissingInfo(const IndexTableSegmentWith
     }
     if (next && next->indexEntryArray() &&
         static_cast<long long>(next->indexEntryCount()) == next->indexDuration().value()) {
-        if (!adjoins(indexStartPosition().value(), indexDuration().value(), next->indexStartPosition().value()))
+        if (!adjoins(indexStartPosition().value(), indexDuration().value(),
+                     next->indexStartPosition().value()))
             Exceptions::throwAssertionFailure<Exceptions::InvalidIndexSegment>(
                 "this -> indexStartPosition ().value () + this -> indexDuration ().value () == "
                 "next -> indexStartPosition ().value ()",
@@ -219,7 +232,8 @@ void IndexTableSegmentWithGOPInfo::updateMissingInfo(const IndexTableSegmentWith
     }
 }
 
-void IndexTableSegmentWithGOPInfo::updateMissingIndex(unsigned int i, const IndexTableSegmentWithGOPInfo* other) const
+void IndexTableSegmentWithGOPInfo::updateMissingIndex(unsigned int i,
+                                                      const IndexTableSegmentWithGOPInfo* other) const
 {
     const long long duration = other->indexDuration().value();
     if (duration <= static_cast<long long>(i))

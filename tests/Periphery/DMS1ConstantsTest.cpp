@@ -5,10 +5,10 @@
 #include "TestSupport.h"
 
 #include "KLV/Key.h"
+#include "MetaMetadata/MetaMetadataSet.h"
 #include "Metadata/DMS1/ClipFrameworkClipKind.h"
 #include "Metadata/DMS1/DMS1MetadataKeys.h"
 #include "Metadata/DMS1/DMS1MetadataULs.h"
-#include "MetaMetadata/MetaMetadataSet.h"
 #include "Types/StringRepresentationEncodingType.h"
 #include "Types/UniversalLabel.h"
 
@@ -300,8 +300,14 @@ const std::map<std::string, std::string> GIVEN = {
     {"eventAnnotationSets", "06.0e.2b.34.01.01.01.08.06.01.01.04.05.40.0d.01"},
 };
 
-std::string text(const UniversalLabel& label) { return N(label.toString(DOTTED_HEX)); }
-std::string text(const Key& key) { return N(key.toString(DOTTED_HEX)); }
+std::string text(const UniversalLabel& label)
+{
+    return N(label.toString(DOTTED_HEX));
+}
+std::string text(const Key& key)
+{
+    return N(key.toString(DOTTED_HEX));
+}
 
 TEST(DMS1Constants, KeysMatchTheirDottedText)
 {
@@ -355,11 +361,12 @@ TEST(DMS1Constants, EveryLabelIsAPropertyOfADMS1Set)
 TEST(DMS1Constants, ReferenceFamiliesHaveTheirBytePatterns)
 {
     const std::map<std::string, std::set<std::string>> families = {
-        {"06.01.01.04.02", {"imageFormatSet", "processingSet", "projectSet", "contactsListSet",
-                            "annotationCueWordsSet", "shotCueWordsSet"}},
-        {"06.01.01.04.03", {"awardParticipantSets", "annotationParticipantSets", "contractParticipantSets",
-                            "personSetsWeak", "participantOrganisationSets", "personOrganisationSets",
-                            "locationSetsWeak"}},
+        {"06.01.01.04.02",
+         {"imageFormatSet", "processingSet", "projectSet", "contactsListSet", "annotationCueWordsSet",
+          "shotCueWordsSet"}},
+        {"06.01.01.04.03",
+         {"awardParticipantSets", "annotationParticipantSets", "contractParticipantSets", "personSetsWeak",
+          "participantOrganisationSets", "personOrganisationSets", "locationSetsWeak"}},
         {"06.01.01.04.06", {"metadataServerLocators", "relatedMaterialLocators", "scriptingLocators"}},
     };
     std::map<std::string, std::set<std::string>> found;
@@ -396,8 +403,8 @@ TEST(DMS1Constants, ClipKindTexts)
     const struct {
         int kind;
         const char* text;
-    } cases[] = {{0, "Unknown"}, {1, "Still"}, {2, "Graphic"}, {3, "Moving Pictures"}, {4, "Sound"},
-                 {5, "Other"}, {6, "Unknown"}, {9, "Unknown"}, {-1, "Unknown"}};
+    } cases[] = {{0, "Unknown"}, {1, "Still"},   {2, "Graphic"}, {3, "Moving Pictures"}, {4, "Sound"},
+                 {5, "Other"},   {6, "Unknown"}, {9, "Unknown"}, {-1, "Unknown"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         EXPECT_EQ(c.text, N(DMS1::clipKindToWString(static_cast<DMS1::ClipFrameworkClipKind>(c.kind))));

@@ -66,7 +66,8 @@ Segment build(const Spec& spec)
     const std::vector<int> to = spec.temporalOffsets ? numbers(spec.temporalOffsets) : std::vector<int>();
     IndexTableSegment segment;
     segment.indexStartPosition(Types::Position(spec.start));
-    segment.indexDuration(Types::Length(spec.duration < 0 ? static_cast<long long>(kinds.size()) : spec.duration));
+    segment.indexDuration(
+        Types::Length(spec.duration < 0 ? static_cast<long long>(kinds.size()) : spec.duration));
     if (kinds.empty()) {
         segment.addIndexEntry(0, IndexTables::IndexEntry(0ull));
         segment.removeIndexEntry(0);
@@ -76,11 +77,12 @@ Segment build(const Spec& spec)
         const bool key = kinds[i] == 'I';
         if (key)
             lastKey = static_cast<int>(i);
-        const int keyFrameOffset = i < kfo.size() ? kfo[i] : (key || lastKey < 0 ? 0 : lastKey - static_cast<int>(i));
+        const int keyFrameOffset =
+            i < kfo.size() ? kfo[i] : (key || lastKey < 0 ? 0 : lastKey - static_cast<int>(i));
         const int temporalOffset = i < to.size() ? to[i] : 0;
         segment.addIndexEntry(i, IndexTables::IndexEntry(static_cast<signed char>(temporalOffset),
-                                                         static_cast<signed char>(keyFrameOffset), key, key, !key,
-                                                         kinds[i] == 'B', 100ull * i));
+                                                         static_cast<signed char>(keyFrameOffset), key, key,
+                                                         !key, kinds[i] == 'B', 100ull * i));
     }
     return parsed(segment);
 }
@@ -99,7 +101,10 @@ void expectMap(const std::string& expected, const IndexTableSegmentWithGOPInfo& 
     for (const auto& gop : segment.gopIndex2SizeMap()) {
         auto w = want.find(gop.first);
         const bool anyFlag = w != want.end() && w->second.back() == '?';
-        got[gop.first] = std::to_string(gop.second.gopSize) + ":" + (anyFlag ? "?" : gop.second.closed ? "c" : "o");
+        got[gop.first] = std::to_string(gop.second.gopSize) + ":" +
+                         (anyFlag             ? "?"
+                          : gop.second.closed ? "c"
+                                              : "o");
     }
     EXPECT_EQ(want, got);
 }
@@ -109,10 +114,10 @@ std::vector<int> field(const IndexTableSegmentWithGOPInfo& segment, const std::s
     std::vector<int> out;
     for (unsigned i = 0; i < segment.indexEntryCount(); ++i) {
         const GOPInfo& info = segment.gopInfo(i);
-        out.push_back(name == "gp" ? info.gopPosition
+        out.push_back(name == "gp"    ? info.gopPosition
                       : name == "dgp" ? info.displayGopPosition
-                      : name == "gi" ? info.gopIndex
-                                     : info.displayGopIndex);
+                      : name == "gi"  ? info.gopIndex
+                                      : info.displayGopIndex);
     }
     return out;
 }
@@ -147,8 +152,7 @@ void expectRecords(const std::string& expected, const IndexTableSegmentWithGOPIn
 
 enum Action { DERIVE, GOP_INFO_PAST_END, COMPLETE, MISSING_INDEX };
 
-template <typename E>
-bool isA(const Exceptions::BaseException& e)
+template <typename E> bool isA(const Exceptions::BaseException& e)
 {
     return dynamic_cast<const E*>(&e) != nullptr;
 }
@@ -166,16 +170,20 @@ struct Case {
 };
 
 const Spec NONE = {0, 0, nullptr, nullptr, nullptr};
-const char* const PAST_END = "index < gopInfoVector_.size (): The IndexTableSegment is smaller than the given index.";
-const char* const NO_KEY_FRAME =
-    "lastInfoFromPrevious.gopPosition >= 0: Not supported: IndexTableSegment duration is smaller than GOP length.";
+const char* const PAST_END =
+    "index < gopInfoVector_.size (): The IndexTableSegment is smaller than the given index.";
+const char* const NO_KEY_FRAME = "lastInfoFromPrevious.gopPosition >= 0: Not supported: IndexTableSegment "
+                                 "duration is smaller than GOP length.";
 const char* const NOT_AFTER_PREVIOUS =
     "previous -> indexStartPosition ().value () + previous -> indexDuration ().value () == "
-    "this -> indexStartPosition ().value (): Trying to update non-consecutive IndexTableSegmentWithGOPInfo's.";
+    "this -> indexStartPosition ().value (): Trying to update non-consecutive "
+    "IndexTableSegmentWithGOPInfo's.";
 const char* const NOT_BEFORE_NEXT =
     "this -> indexStartPosition ().value () + this -> indexDuration ().value () == "
-    "next -> indexStartPosition ().value (): Trying to update non-consecutive IndexTableSegmentWithGOPInfo's.";
+    "next -> indexStartPosition ().value (): Trying to update non-consecutive "
+    "IndexTableSegmentWithGOPInfo's.";
 
+// clang-format off
 const Case CASES[] = {
     {"I P B B P B B", NONE, {0, -1, "IPBBPBB", "0,-1,-2,-3,-4,-5,-6", "0,1,1,-2,1,1,-2"}, NONE, DERIVE, 0,
      "map=0:7:c gp=0,1,2,3,4,5,6 gi=0,0,0,0,0,0,0 dgp=0,3,1,2,6,4,5 dgi=0,0,0,0,0,0,0", nullptr, nullptr},
@@ -229,6 +237,7 @@ const Case CASES[] = {
     {"missing index estimated from the duration", NONE, {10, -1, "PPIPP", nullptr, nullptr}, NONE, MISSING_INDEX, 1,
      "dgp=-1,3,0,1,2", nullptr, nullptr},
 };
+// clang-format on
 
 TEST(GOPInfo, Cases)
 {

@@ -8,13 +8,7 @@ namespace Metadata {
 namespace DMS1 {
 
 // Any int converts, so values outside the five are representable.
-enum ClipFrameworkClipKind : int {
-    STILL = 1,
-    GRAPHIC = 2,
-    MOVING_PICTURES = 3,
-    SOUND = 4,
-    OTHER = 5
-};
+enum ClipFrameworkClipKind : int { STILL = 1, GRAPHIC = 2, MOVING_PICTURES = 3, SOUND = 4, OTHER = 5 };
 
 // "Still", "Graphic", "Moving Pictures", "Sound", "Other"; "Unknown" for any
 // other value.
