@@ -10,7 +10,9 @@ registers (default: ../shared/registers/ beside the checkout), looked up by
 the register's Symbol: set keys from the groups register with byte 5 coded as
 a local set with 2-byte tags and lengths (53), property labels from the
 elements registers. The few values the registers do not hold are written out
-below. --check compares the files instead of writing them and exits with 1
+below; an accessor whose property no register holds is left out and named in
+its header. DMS-1 keys are built from their dotted text, and every DMS-1
+Symbol must belong to a DMS-1 class. --check compares the files instead of writing them and exits with 1
 when one differs or is missing, or with 77 when the registers are absent.
 
 Only the standard library is used, so any python3 runs it.
@@ -340,23 +342,277 @@ METADATA_LABELS = [
     ('packages', 'Packages'),
 ]
 
-# Only the label the set loader needs so far; the other DMS-1 labels follow.
-DMS1_LABELS = [
-    ('extendedClipID', 'ExtendedClipID'),
+# DMS-1 set keys, in definition order: accessor, class Symbol. Built from
+# their dotted text.
+DMS1_KEYS = [
+    ('productionFramework', 'ProductionFramework'),
+    ('clipFramework', 'ClipFramework'),
+    ('sceneFramework', 'SceneFramework'),
+    ('titles', 'Titles'),
+    ('dMS1Identification', 'DMS1Identification'),
+    ('groupRelationship', 'GroupRelationship'),
+    ('branding', 'Branding'),
+    ('event', 'DMS1Event'),
+    ('publication', 'Publication'),
+    ('award', 'Award'),
+    ('captionsDescription', 'CaptionsDescription'),
+    ('annotation', 'DMS1Annotation'),
+    ('settingPeriod', 'SettingPeriod'),
+    ('scripting', 'Scripting'),
+    ('classification', 'Classification'),
+    ('shot', 'Shot'),
+    ('keyPoint', 'Keypoint'),
+    ('participant', 'Participant'),
+    ('person', 'Person'),
+    ('organisation', 'Organization'),
+    ('location', 'Location'),
+    ('address', 'Address'),
+    ('communications', 'Communications'),
+    ('contract', 'Contract'),
+    ('rights', 'Rights'),
+    ('pictureFormat', 'PictureFormat'),
+    ('deviceParameters', 'DeviceParameters'),
+    ('nameValue', 'NameValue'),
+    ('processing', 'Processing'),
+    ('project', 'Project'),
+    ('contactsList', 'ContactsList'),
+    ('cueWords', 'CueWords'),
 ]
 
 
+class Unregistered:
+    """An accessor whose property no register here holds: left out."""
+
+    def __init__(self, why):
+        self.why = why
+
+
+# DMS-1 property labels, in definition order: accessor, property Symbol.
+# The library's names differ from the register's in many places; each pair
+# below was checked against the property's set and description. Every Symbol
+# must be a property of a DMS-1 class (checked when generating).
+DMS1_LABELS = [
+    ('deviceDesignation', 'DeviceDesignation'),
+    ('deviceModel', 'DeviceModel'),
+    ('deviceSerialNumber', 'DeviceSerialNumber'),
+    ('sceneNumber', 'SceneNumber'),
+    ('takeNumber', 'TakeNumber'),
+    ('supplyContractNumber', 'SupplyContractNumber'),
+    ('maximumNumberOfUsages', 'MaxNumberOfUsages'),
+    ('contentClassification', 'ContentClassification'),
+    ('qualityFlag', 'QualityFlag'),
+    ('descriptiveComment', 'DescriptiveComment'),
+    ('processSteps', 'SimpleFlagging'),
+    ('numericalPositionInSequence', 'PositionInSequence'),
+    ('telephoneNumber', 'TelephoneNumber'),
+    ('faxNumber', 'FaxNumber'),
+    ('eventStartDateAndTime', 'EventStartDateTime'),
+    ('eventEndDateAndTime', 'EventEndDateTime'),
+    ('iEEEDeviceIdentifier', 'IEEEDeviceIdentifier'),
+    ('projectNumber', 'ProjectNumber'),
+    ('manufacturer', 'DeviceManufacturerName'),
+    ('viewportAspectRatio', 'ViewportAspectRatio'),
+    ('mainTitle', 'MainTitle'),
+    ('secondaryTitle', 'SecondaryTitle'),
+    ('versionTitle', 'VersionTitle'),
+    ('copyrightOwner', 'CopyrightOwner'),
+    ('intellectualPropertyType', 'IntellectualPropertyDescription'),
+    ('intellectualPropertyRight', 'IntellectualPropertyRight'),
+    ('rightsHolder', 'Rightsholder'),
+    ('rightsManagementAuthority', 'RightsManagementAuthority'),
+    ('rightCondition', 'RightsCondition'),
+    ('rightRemarks', 'RightsComment'),
+    ('contributionStatus', 'ContributionStatus'),
+    ('contactUID', 'ContactID'),
+    ('natureOfOrganisation', 'OrganizationKind'),
+    ('jobFunction', 'JobFunction'),
+    ('jobFunctionCode', Unregistered('no Job Function Code in the registers')),
+    ('roleOrIdentityName', 'RoleName'),
+    ('contactDepartment', 'ContactDepartment'),
+    ('familyName', 'FamilyName'),
+    ('firstGivenName', 'FirstGivenName'),
+    ('personDescription', 'PersonDescription'),
+    ('organisationMainName', 'OrganizationMainName'),
+    ('colourDescriptor', 'ColorDescriptor'),
+    ('perceivedDisplayFormat', 'PerceivedDisplayFormat'),
+    ('logoFlag', 'LogoFlag'),
+    ('regionOrAreaOfIPLicense', 'RegionAreaOfIPLicense'),
+    ('roomOrSuiteNumber', 'RoomSuiteNumber'),
+    ('streetNumber', 'StreetNumber'),
+    ('streetName', 'StreetName'),
+    ('postalTown', 'PostalTown'),
+    ('city', 'City'),
+    ('stateOrProvinceOrCounty', 'StateProvinceCounty'),
+    ('postalCode', 'PostalCode'),
+    ('country', 'Country'),
+    ('geographicalCoordinate', 'GeographicalCoordinates'),
+    ('astronomicalBodyName', 'AstronomicalBodyName'),
+    ('emailAddress', 'EmailAddress'),
+    ('sMPTEUniversalLabelLocator', 'SMPTEUniversalLabelLocator'),
+    ('workingTitle', 'WorkingTitle'),
+    ('originalTitle', 'OriginalTitle'),
+    ('clipNumber', 'ClipNumber'),
+    ('extendedClipID', 'ExtendedClipID'),
+    ('clipCreationDateAndTime', 'ClipCreationDateTime'),
+    ('identifierKind', 'IdentifierKind'),
+    ('identifierValue', 'IdentifierValue'),
+    ('organisationCode', 'OrganizationCode'),
+    ('episodicStartNumber', 'EpisodicStartNumber'),
+    ('episodicEndNumber', 'EpisodicEndNumber'),
+    ('publicationOrganisationName', 'PublishingOrganizationName'),
+    ('publicationServiceName', 'PublishingServiceName'),
+    ('publicationMedium', 'PublishingMediumName'),
+    ('publicationRegion', 'PublishingRegionName'),
+    ('salutation', 'Salutation'),
+    ('honoursQualificationsEtc', 'HonorsQualifications'),
+    ('otherGivenNames', 'OtherGivenNames'),
+    ('alternateName', 'AlternateName'),
+    ('captionLanguageCode', Unregistered('no Captions Language Code in the registers')),
+    ('primaryExtendedSpokenLanguageCode', 'PrimaryExtendedSpokenLanguageCode'),
+    ('secondaryExtendedSpokenLanguageCode', 'SecondaryExtendedSpokenLanguageCode'),
+    ('originalExtendedSpokenLanguageCode', 'OriginalExtendedSpokenLanguageCode'),
+    ('thesaurusName', 'ThesaurusName'),
+    ('inCueWords', 'InCueWords'),
+    ('outCueWords', 'OutCueWords'),
+    ('keyPointKind', 'KeypointKind'),
+    ('keyPointValue', 'KeypointValue'),
+    ('festival', 'FestivalName'),
+    ('awardName', 'AwardName'),
+    ('awardClassification', 'AwardCategory'),
+    ('nominationCategory', 'NominationCategory'),
+    ('slateInformation', 'SlateInformation'),
+    ('captionKind', 'CaptionKind'),
+    ('integrationIndication', 'IntegrationIndication'),
+    ('eventIndication', 'EventIndication'),
+    ('graphicUsageType', 'GraphicUsage'),
+    ('centralTelephoneNumber', 'CentralTelephoneNumber'),
+    ('mobileTelephoneNumber', 'MobileTelephoneNumber'),
+    ('locationDescription', 'LocationDescription'),
+    ('locationKind', 'LocationKind'),
+    ('keyPointPosition', 'KeypointPosition'),
+    ('timePeriodKeyword', 'TimePeriodKeyword'),
+    ('settingDateAndTime', 'SettingDateTime'),
+    ('rightsStartDateAndTime', 'RightsStartDateTime'),
+    ('rightsStopDateAndTime', 'RightsStopDateTime'),
+    ('deviceType', 'DeviceKind'),
+    ('deviceAssetNumber', 'DeviceAssetNumber'),
+    ('identificationLocator', 'IdentificationLocator'),
+    ('projectName', 'ProjectName'),
+    ('brandMainTitle', 'BrandMainTitle'),
+    ('brandOriginalTitle', 'BrandOriginalTitle'),
+    ('frameworkTitle', 'FrameworkTitle'),
+    ('shotTrackIDs', 'ShotTrackIDs'),
+    ('programmingGroupKind', 'ProgrammingGroupKind'),
+    ('progammingGroupTitle', 'ProgrammingGroupTitle'),
+    ('identificationIssuingAuthority', 'IdentificationIssuingAuthority'),
+    ('linkingName', 'LinkingName'),
+    ('nameSuffix', 'NameSuffix'),
+    ('formerFamilyName', 'FormerFamilyName'),
+    ('nationality', 'Nationality'),
+    ('citizenship', 'Citizenship'),
+    ('frameworkExtendedTextLanguageCode', 'FrameworkExtendedTextLanguageCode'),
+    ('itemName', 'ItemName'),
+    ('itemValue', 'ItemValue'),
+    ('frameworkThesaurusName', 'FrameworkThesaurusName'),
+    ('groupSynopsis', 'GroupSynopsis'),
+    ('annotationSynopsis', 'AnnotationSynopsis'),
+    ('annotationDescription', 'AnnotationDescription'),
+    ('scriptingKind', 'ScriptingKind'),
+    ('scriptingText', 'ScriptingText'),
+    ('scriptingLocators', 'ScriptingLocators'),
+    ('shotDescription', 'ShotDescription'),
+    # These two keep the bytes that stored files and callers already use:
+    # shotCommentKind carries the register's ShotComment label and
+    # shotComment the register's ShotCommentKind.
+    ('shotCommentKind', 'ShotComment'),
+    ('shotComment', 'ShotCommentKind'),
+    ('annotationKind', 'AnnotationKind'),
+    ('relatedMaterialDescription', 'RelatedMaterialDescription'),
+    ('clipKind', 'ClipKind'),
+    ('deviceUsageDescription', 'DeviceUsageDescription'),
+    ('generationCopyNumber', 'GenerationCopyNumber'),
+    ('generationCloneNumber', 'GenerationCloneNumber'),
+    ('imageFormatSet', 'PictureFormatObject'),
+    ('processingSet', 'ProcessingObject'),
+    ('projectSet', 'ProjectObject'),
+    ('contactsListSet', 'ContactsListObject'),
+    ('annotationCueWordsSet', 'AnnotationCueWordsObject'),
+    ('shotCueWordsSet', 'ShotCueWordsObject'),
+    ('awardParticipantSets', 'AwardParticipants'),
+    ('participantUID', 'ParticipantID'),
+    ('annotationParticipantSets', 'AnnotationParticipants'),
+    ('contractParticipantSets', 'ContractParticipants'),
+    ('personSetsWeak', 'Persons'),
+    ('participantOrganisationSets', 'ParticipantOrganizations'),
+    ('personOrganisationSets', 'PersonOrganizations'),
+    ('locationSetsWeak', 'Locations'),
+    ('titlesSets', 'TitlesObjects'),
+    ('groupRelationshipSets', 'GroupRelationshipObjects'),
+    ('identificationSets', 'IdentificationObjects'),
+    ('brandingSets', 'BrandingObjects'),
+    ('eventSets', 'EventObjects'),
+    ('publicationSets', 'PublicationObjects'),
+    ('eventAnnotationSets', 'EventAnnotationObjects'),
+    ('awardSets', 'AwardObjects'),
+    ('captionsDescriptionSets', 'CaptionsDescriptionObjects'),
+    ('extendedCaptionsLanguageCode', 'ExtendedCaptionsLanguageCode'),
+    ('annotationSets', 'AnnotationObjects'),
+    ('productionSettingPeriodSets', 'ProductionSettingPeriodObjects'),
+    ('sceneSettingPeriodSets', 'SceneSettingPeriodObjects'),
+    ('scriptingSets', 'ScriptingObjects'),
+    ('classificationSets', 'ClassificationObjects'),
+    ('sceneShotSets', 'SceneShotObjects'),
+    ('clipShotSets', 'ClipShotObjects'),
+    ('keyPointSets', 'KeyPointObjects'),
+    ('participantSets', 'ParticipantObjects'),
+    ('personSetsStrong', 'PersonObjects'),
+    ('organisationSets', 'OrganizationObjects'),
+    ('locationSetsStrong', 'LocationObjects'),
+    ('addressSets', 'AddressObjects'),
+    ('communicationsSets', 'CommunicationsObjects'),
+    ('contractSets', 'ContractObjects'),
+    ('rightsSets', 'RightsObjects'),
+    ('deviceParametersSets', 'DeviceParametersObjects'),
+    ('classificationNameValueSets', 'ClassificationNameValueObjects'),
+    ('contactsListNameValueSets', 'ContactNameValueObjects'),
+    ('deviceParametersNameValueSets', 'DeviceParametersNameValueObjects'),
+    ('addressNameValueSets', 'AddressNameValueObjects'),
+    ('metadataServerLocators', 'MetadataServerLocators'),
+    ('relatedMaterialLocators', 'RelatedMaterialLocators'),
+    ('totalNumberInTheSequence', 'TotalNumberInSequence'),
+    ('roomOrSuiteName', 'RoomSuiteName'),
+    ('placeName', 'PlaceName'),
+    ('buildingName', 'BuildingName'),
+    ('webPage', 'ContactWebPage'),
+    ('festivalDateAndTime', 'FestivalDateTime'),
+    ('shotStartPosition', 'ShotStartPosition'),
+    ('settingPeriodDescription', 'SettingPeriodDescription'),
+    ('shotDuration', 'ShotDuration'),
+]
+
+# Every DMS-1 class derives from this one; each DMS-1 label must be a
+# property of one of them.
+DMS1_ROOT_CLASS = 'DMS1Object'
+DMS1_FRAMEWORK_CLASS = 'DMS1Framework'
+
+
 class Family:
-    def __init__(self, name, namespaces, kind, summary, rows):
+    def __init__(self, name, namespaces, kind, summary, rows, dotted=False, members_of=None):
         self.name = name
         self.namespaces = namespaces  # below Velmora
         self.kind = kind  # 'key' or 'label'
         self.summary = summary
         self.rows = rows  # (accessor, source) pairs and group headings
+        self.dotted = dotted  # built from dotted text rather than from bytes
+        self.members_of = members_of  # classes every entry must belong to
 
     @property
     def entries(self):
-        return [row for row in self.rows if not isinstance(row, str)]
+        return [row for row in self.rows if not isinstance(row, str) and not isinstance(row[1], Unregistered)]
+
+    @property
+    def left_out(self):
+        return [row for row in self.rows if not isinstance(row, str) and isinstance(row[1], Unregistered)]
 
     @property
     def directory(self):
@@ -390,15 +646,51 @@ FAMILIES = [
     Family('MetadataULs', ['Metadata'], 'label',
            ['Property labels that the set engine needs without knowing the structural',
             'classes.'], METADATA_LABELS),
+    Family('DMS1MetadataKeys', ['Metadata', 'DMS1'], 'key',
+           ['Keys of the descriptive metadata scheme 1 sets.'], DMS1_KEYS,
+           dotted=True, members_of=(DMS1_ROOT_CLASS, DMS1_FRAMEWORK_CLASS)),
     Family('DMS1MetadataULs', ['Metadata', 'DMS1'], 'label',
-           ['Labels of descriptive metadata scheme 1 properties.'], DMS1_LABELS),
+           ['Labels of descriptive metadata scheme 1 properties.'], DMS1_LABELS,
+           members_of=(DMS1_ROOT_CLASS, DMS1_FRAMEWORK_CLASS)),
 ]
 
 
-def read_registers(directory):
-    """Symbol -> set of 16-byte values, for classes and for properties."""
+class Registers:
+    """Symbol -> set of 16-byte values, for classes and for properties, and
+    Symbol -> set of classes (with all their ancestors) holding it."""
 
-    def collect(files, tags):
+    def __init__(self, directory):
+        self.classes = self.collect(directory, GROUP_REGISTERS, {NS + 'ClassDefinition'})
+        self.properties = self.collect(directory, ELEMENT_REGISTERS,
+                                       {NS + 'PropertyDefinition', NS + 'PropertyAliasDefinition'})
+        parents, symbols = {}, {}
+        for name in GROUP_REGISTERS:
+            for node in ET.parse(os.path.join(directory, name)).getroot().iter(NS + 'ClassDefinition'):
+                urn = node.find(NS + 'Identification').text
+                symbols[urn] = node.find(NS + 'Symbol').text
+                parent = node.find(NS + 'ParentClass')
+                parents[urn] = None if parent is None else parent.text
+
+        def lineage(urn):
+            out = set()
+            while urn in symbols:
+                out.add(symbols[urn])
+                urn = parents[urn]
+            return out
+
+        self.class_lineage = {symbols[urn]: lineage(urn) for urn in symbols}
+        self.member_lineage = {}
+        for name in ELEMENT_REGISTERS:
+            for node in ET.parse(os.path.join(directory, name)).getroot().iter():
+                if node.tag not in (NS + 'PropertyDefinition', NS + 'PropertyAliasDefinition'):
+                    continue
+                member_of = node.find(NS + 'MemberOf')
+                if member_of is not None:
+                    self.member_lineage.setdefault(node.find(NS + 'Symbol').text, set()).update(
+                        lineage(member_of.text))
+
+    @staticmethod
+    def collect(directory, files, tags):
         found = {}
         for name in files:
             path = os.path.join(directory, name)
@@ -410,21 +702,22 @@ def read_registers(directory):
                 found.setdefault(node.find(NS + 'Symbol').text, set()).add(value)
         return found
 
-    classes = collect(GROUP_REGISTERS, {NS + 'ClassDefinition'})
-    properties = collect(ELEMENT_REGISTERS, {NS + 'PropertyDefinition', NS + 'PropertyAliasDefinition'})
-    return classes, properties
 
-
-def resolve(family, source, classes, properties):
+def resolve(family, source, registers):
     """(16 bytes, comment) of one entry."""
     if isinstance(source, Literal):
         return source.bytes, source.origin
-    table = classes if family.kind == 'key' else properties
+    table = registers.classes if family.kind == 'key' else registers.properties
     values = table.get(source)
     if not values:
         sys.exit('%s: no register entry with the Symbol %s' % (family.name, source))
     if len(values) != 1:
         sys.exit('%s: the Symbol %s has %d values' % (family.name, source, len(values)))
+    if family.members_of:
+        lineage = registers.class_lineage if family.kind == 'key' else registers.member_lineage
+        if not lineage.get(source, set()) & set(family.members_of):
+            sys.exit('%s: %s is not of a class derived from %s' % (
+                family.name, source, ' or '.join(family.members_of)))
     value = bytearray(next(iter(values)))
     if family.kind == 'key':
         value[5] = LOCAL_SET_CODING
@@ -458,7 +751,10 @@ def header(family):
         else:
             if lines[-1].startswith('namespace'):
                 lines += ['']
-            lines += ['const %s& %s();' % (family.type_name, row[0])]
+            if isinstance(row[1], Unregistered):
+                lines += ['// %s: left out, %s.' % (row[0], row[1].why)]
+            else:
+                lines += ['const %s& %s();' % (family.type_name, row[0])]
     lines += ['']
     lines += close_namespaces(family)
     return '\n'.join(lines) + '\n'
@@ -468,11 +764,19 @@ def source(family, values):
     lines = ['// ' + GENERATED,
              '#include "%s/%s.h"' % (family.directory, family.name),
              '',
-             '#include "Metadata/MetadataConstants_impl.h"',
-             '']
+             '#include "Metadata/MetadataConstants_impl.h"']
+    if family.dotted:
+        lines += ['#include "Templates/WideText.h"']
+    lines += ['']
     lines += open_namespaces(family)
     lines += ['', 'namespace {', '']
     for (name, _), (value, comment) in zip(family.entries, values):
+        if family.dotted:
+            lines += ['// %s' % comment,
+                      'VELMORA_METADATA_CONSTANT const %s %s%s(' % (family.type_name, name, family.object_suffix),
+                      '    VELMORA_W("%s"), Types::DOTTED_HEX);' % '.'.join('%02x' % b for b in value),
+                      '']
+            continue
         table = ', '.join('0x%02x' % b for b in value)
         lines += ['// %s' % comment,
                   'const unsigned char %sBytes[16] = {' % name,
@@ -488,14 +792,14 @@ def source(family, values):
     return '\n'.join(lines) + '\n'
 
 
-def outputs(registers):
-    classes, properties = read_registers(registers)
+def outputs(directory):
+    registers = Registers(directory)
     files = {}
     for family in FAMILIES:
         names = [name for name, _ in family.entries]
         if len(set(names)) != len(names):
             sys.exit('%s: an accessor name is used twice' % family.name)
-        values = [resolve(family, src, classes, properties) for _, src in family.entries]
+        values = [resolve(family, src, registers) for _, src in family.entries]
         files['include/%s/%s.h' % (family.directory, family.name)] = header(family)
         files['src/%s/%s.cpp' % (family.directory, family.name)] = source(family, values)
     return files

@@ -10,14 +10,1154 @@ namespace DMS1MetadataULs {
 
 namespace {
 
+// Symbol DeviceDesignation
+const unsigned char deviceDesignationBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x20, 0x01, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel deviceDesignationLabel(deviceDesignationBytes);
+
+// Symbol DeviceModel
+const unsigned char deviceModelBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x20, 0x03, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel deviceModelLabel(deviceModelBytes);
+
+// Symbol DeviceSerialNumber
+const unsigned char deviceSerialNumberBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x20, 0x04, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel deviceSerialNumberLabel(deviceSerialNumberBytes);
+
+// Symbol SceneNumber
+const unsigned char sceneNumberBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x01, 0x01, 0x05, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel sceneNumberLabel(sceneNumberBytes);
+
+// Symbol TakeNumber
+const unsigned char takeNumberBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x01, 0x01, 0x05, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel takeNumberLabel(takeNumberBytes);
+
+// Symbol SupplyContractNumber
+const unsigned char supplyContractNumberBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x01, 0x02, 0x01, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel supplyContractNumberLabel(supplyContractNumberBytes);
+
+// Symbol MaxNumberOfUsages
+const unsigned char maximumNumberOfUsagesBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x01, 0x02, 0x05, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel maximumNumberOfUsagesLabel(maximumNumberOfUsagesBytes);
+
+// Symbol ContentClassification
+const unsigned char contentClassificationBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x01, 0x03, 0x02, 0x01, 0x02, 0x04, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel contentClassificationLabel(contentClassificationBytes);
+
+// Symbol QualityFlag
+const unsigned char qualityFlagBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x01, 0x05, 0x01, 0x01, 0x03, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel qualityFlagLabel(qualityFlagBytes);
+
+// Symbol DescriptiveComment
+const unsigned char descriptiveCommentBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x03, 0x02, 0x03, 0x02, 0x02, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel descriptiveCommentLabel(descriptiveCommentBytes);
+
+// Symbol SimpleFlagging
+const unsigned char processStepsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x01, 0x05, 0x01, 0x03, 0x01, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel processStepsLabel(processStepsBytes);
+
+// Symbol PositionInSequence
+const unsigned char numericalPositionInSequenceBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x01, 0x06, 0x10, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel numericalPositionInSequenceLabel(numericalPositionInSequenceBytes);
+
+// Symbol TelephoneNumber
+const unsigned char telephoneNumberBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x01, 0x07, 0x01, 0x20, 0x01, 0x10, 0x03, 0x01, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel telephoneNumberLabel(telephoneNumberBytes);
+
+// Symbol FaxNumber
+const unsigned char faxNumberBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x01, 0x07, 0x01, 0x20, 0x01, 0x10, 0x03, 0x02, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel faxNumberLabel(faxNumberBytes);
+
+// Symbol EventStartDateTime
+const unsigned char eventStartDateAndTimeBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x01, 0x07, 0x02, 0x01, 0x02, 0x07, 0x02, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel eventStartDateAndTimeLabel(eventStartDateAndTimeBytes);
+
+// Symbol EventEndDateTime
+const unsigned char eventEndDateAndTimeBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x01, 0x07, 0x02, 0x01, 0x02, 0x09, 0x02, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel eventEndDateAndTimeLabel(eventEndDateAndTimeBytes);
+
+// Symbol IEEEDeviceIdentifier
+const unsigned char iEEEDeviceIdentifierBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x02, 0x01, 0x01, 0x20, 0x05, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel iEEEDeviceIdentifierLabel(iEEEDeviceIdentifierBytes);
+
+// Symbol ProjectNumber
+const unsigned char projectNumberBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x02, 0x01, 0x03, 0x01, 0x06, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel projectNumberLabel(projectNumberBytes);
+
+// Symbol DeviceManufacturerName
+const unsigned char manufacturerBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x02, 0x01, 0x0a, 0x01, 0x01, 0x01, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel manufacturerLabel(manufacturerBytes);
+
+// Symbol ViewportAspectRatio
+const unsigned char viewportAspectRatioBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x02, 0x04, 0x01, 0x01, 0x01, 0x03, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel viewportAspectRatioLabel(viewportAspectRatioBytes);
+
+// Symbol MainTitle
+const unsigned char mainTitleBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x01, 0x05, 0x02, 0x01, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel mainTitleLabel(mainTitleBytes);
+
+// Symbol SecondaryTitle
+const unsigned char secondaryTitleBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x01, 0x05, 0x03, 0x01, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel secondaryTitleLabel(secondaryTitleBytes);
+
+// Symbol VersionTitle
+const unsigned char versionTitleBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x01, 0x05, 0x08, 0x01, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel versionTitleLabel(versionTitleBytes);
+
+// Symbol CopyrightOwner
+const unsigned char copyrightOwnerBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x02, 0x05, 0x01, 0x02, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel copyrightOwnerLabel(copyrightOwnerBytes);
+
+// Symbol IntellectualPropertyDescription
+const unsigned char intellectualPropertyTypeBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x02, 0x05, 0x02, 0x01, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel intellectualPropertyTypeLabel(intellectualPropertyTypeBytes);
+
+// Symbol IntellectualPropertyRight
+const unsigned char intellectualPropertyRightBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x02, 0x05, 0x02, 0x02, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel intellectualPropertyRightLabel(intellectualPropertyRightBytes);
+
+// Symbol Rightsholder
+const unsigned char rightsHolderBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x02, 0x05, 0x03, 0x01, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel rightsHolderLabel(rightsHolderBytes);
+
+// Symbol RightsManagementAuthority
+const unsigned char rightsManagementAuthorityBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x02, 0x05, 0x03, 0x02, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel rightsManagementAuthorityLabel(rightsManagementAuthorityBytes);
+
+// Symbol RightsCondition
+const unsigned char rightConditionBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x02, 0x05, 0x04, 0x03, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel rightConditionLabel(rightConditionBytes);
+
+// Symbol RightsComment
+const unsigned char rightRemarksBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x08, 0x02, 0x05, 0x04, 0x04, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel rightRemarksLabel(rightRemarksBytes);
+
+// Symbol ContributionStatus
+const unsigned char contributionStatusBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x02, 0x30, 0x01, 0x02, 0x01, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel contributionStatusLabel(contributionStatusBytes);
+
+// Symbol ContactID
+const unsigned char contactUIDBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x08, 0x01, 0x01, 0x15, 0x40, 0x01, 0x02, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel contactUIDLabel(contactUIDBytes);
+
+// Symbol OrganizationKind
+const unsigned char natureOfOrganisationBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x02, 0x30, 0x02, 0x01, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel natureOfOrganisationLabel(natureOfOrganisationBytes);
+
+// Symbol JobFunction
+const unsigned char jobFunctionBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x02, 0x30, 0x05, 0x01, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel jobFunctionLabel(jobFunctionBytes);
+
+// Symbol RoleName
+const unsigned char roleOrIdentityNameBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x02, 0x30, 0x05, 0x02, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel roleOrIdentityNameLabel(roleOrIdentityNameBytes);
+
+// Symbol ContactDepartment
+const unsigned char contactDepartmentBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x02, 0x30, 0x06, 0x02, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel contactDepartmentLabel(contactDepartmentBytes);
+
+// Symbol FamilyName
+const unsigned char familyNameBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x02, 0x30, 0x06, 0x03, 0x01, 0x01, 0x01, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel familyNameLabel(familyNameBytes);
+
+// Symbol FirstGivenName
+const unsigned char firstGivenNameBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x02, 0x30, 0x06, 0x03, 0x01, 0x02, 0x01, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel firstGivenNameLabel(firstGivenNameBytes);
+
+// Symbol PersonDescription
+const unsigned char personDescriptionBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x02, 0x30, 0x06, 0x03, 0x01, 0x07, 0x01, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel personDescriptionLabel(personDescriptionBytes);
+
+// Symbol OrganizationMainName
+const unsigned char organisationMainNameBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x02, 0x30, 0x06, 0x03, 0x03, 0x01, 0x01, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel organisationMainNameLabel(organisationMainNameBytes);
+
+// Symbol ColorDescriptor
+const unsigned char colourDescriptorBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x03, 0x02, 0x01, 0x06, 0x04, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel colourDescriptorLabel(colourDescriptorBytes);
+
+// Symbol PerceivedDisplayFormat
+const unsigned char perceivedDisplayFormatBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x04, 0x01, 0x01, 0x01, 0x08, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel perceivedDisplayFormatLabel(perceivedDisplayFormatBytes);
+
+// Symbol LogoFlag
+const unsigned char logoFlagBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x05, 0x01, 0x01, 0x04, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel logoFlagLabel(logoFlagBytes);
+
+// Symbol RegionAreaOfIPLicense
+const unsigned char regionOrAreaOfIPLicenseBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x07, 0x01, 0x20, 0x01, 0x03, 0x05, 0x01, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel regionOrAreaOfIPLicenseLabel(regionOrAreaOfIPLicenseBytes);
+
+// Symbol RoomSuiteNumber
+const unsigned char roomOrSuiteNumberBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x07, 0x01, 0x20, 0x01, 0x04, 0x01, 0x01, 0x01};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel roomOrSuiteNumberLabel(roomOrSuiteNumberBytes);
+
+// Symbol StreetNumber
+const unsigned char streetNumberBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x07, 0x01, 0x20, 0x01, 0x04, 0x01, 0x02, 0x01};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel streetNumberLabel(streetNumberBytes);
+
+// Symbol StreetName
+const unsigned char streetNameBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x07, 0x01, 0x20, 0x01, 0x04, 0x01, 0x03, 0x01};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel streetNameLabel(streetNameBytes);
+
+// Symbol PostalTown
+const unsigned char postalTownBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x07, 0x01, 0x20, 0x01, 0x04, 0x01, 0x04, 0x01};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel postalTownLabel(postalTownBytes);
+
+// Symbol City
+const unsigned char cityBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x07, 0x01, 0x20, 0x01, 0x04, 0x01, 0x05, 0x01};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel cityLabel(cityBytes);
+
+// Symbol StateProvinceCounty
+const unsigned char stateOrProvinceOrCountyBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x07, 0x01, 0x20, 0x01, 0x04, 0x01, 0x06, 0x01};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel stateOrProvinceOrCountyLabel(stateOrProvinceOrCountyBytes);
+
+// Symbol PostalCode
+const unsigned char postalCodeBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x07, 0x01, 0x20, 0x01, 0x04, 0x01, 0x07, 0x01};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel postalCodeLabel(postalCodeBytes);
+
+// Symbol Country
+const unsigned char countryBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x07, 0x01, 0x20, 0x01, 0x04, 0x01, 0x08, 0x01};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel countryLabel(countryBytes);
+
+// Symbol GeographicalCoordinates
+const unsigned char geographicalCoordinateBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x07, 0x07, 0x01, 0x20, 0x01, 0x04, 0x01, 0x15, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel geographicalCoordinateLabel(geographicalCoordinateBytes);
+
+// Symbol AstronomicalBodyName
+const unsigned char astronomicalBodyNameBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x07, 0x07, 0x01, 0x20, 0x01, 0x04, 0x01, 0x16, 0x01};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel astronomicalBodyNameLabel(astronomicalBodyNameBytes);
+
+// Symbol EmailAddress
+const unsigned char emailAddressBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x03, 0x07, 0x01, 0x20, 0x01, 0x10, 0x03, 0x03, 0x01};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel emailAddressLabel(emailAddressBytes);
+
+// Symbol SMPTEUniversalLabelLocator
+const unsigned char sMPTEUniversalLabelLocatorBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x01, 0x02, 0x02, 0x01, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel sMPTEUniversalLabelLocatorLabel(sMPTEUniversalLabelLocatorBytes);
+
+// Symbol WorkingTitle
+const unsigned char workingTitleBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x01, 0x05, 0x0a, 0x01, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel workingTitleLabel(workingTitleBytes);
+
+// Symbol OriginalTitle
+const unsigned char originalTitleBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x01, 0x05, 0x0b, 0x01, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel originalTitleLabel(originalTitleBytes);
+
+// Symbol ClipNumber
+const unsigned char clipNumberBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x01, 0x05, 0x0c, 0x00, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel clipNumberLabel(clipNumberBytes);
+
 // Symbol ExtendedClipID
 const unsigned char extendedClipIDBytes[16] = {
     0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x07, 0x01, 0x01, 0x15, 0x09, 0x00, 0x00, 0x00, 0x00};
 VELMORA_METADATA_CONSTANT const Types::UniversalLabel extendedClipIDLabel(extendedClipIDBytes);
 
+// Symbol ClipCreationDateTime
+const unsigned char clipCreationDateAndTimeBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x07, 0x07, 0x02, 0x01, 0x10, 0x01, 0x04, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel clipCreationDateAndTimeLabel(clipCreationDateAndTimeBytes);
+
+// Symbol IdentifierKind
+const unsigned char identifierKindBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x01, 0x08, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel identifierKindLabel(identifierKindBytes);
+
+// Symbol IdentifierValue
+const unsigned char identifierValueBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel identifierValueLabel(identifierValueBytes);
+
+// Symbol OrganizationCode
+const unsigned char organisationCodeBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x01, 0x0a, 0x02, 0x01, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel organisationCodeLabel(organisationCodeBytes);
+
+// Symbol EpisodicStartNumber
+const unsigned char episodicStartNumberBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x02, 0x02, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel episodicStartNumberLabel(episodicStartNumberBytes);
+
+// Symbol EpisodicEndNumber
+const unsigned char episodicEndNumberBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x02, 0x02, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel episodicEndNumberLabel(episodicEndNumberBytes);
+
+// Symbol PublishingOrganizationName
+const unsigned char publicationOrganisationNameBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x02, 0x10, 0x02, 0x01, 0x01, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel publicationOrganisationNameLabel(publicationOrganisationNameBytes);
+
+// Symbol PublishingServiceName
+const unsigned char publicationServiceNameBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x02, 0x10, 0x02, 0x01, 0x02, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel publicationServiceNameLabel(publicationServiceNameBytes);
+
+// Symbol PublishingMediumName
+const unsigned char publicationMediumBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x02, 0x10, 0x02, 0x01, 0x03, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel publicationMediumLabel(publicationMediumBytes);
+
+// Symbol PublishingRegionName
+const unsigned char publicationRegionBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x02, 0x10, 0x02, 0x01, 0x04, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel publicationRegionLabel(publicationRegionBytes);
+
+// Symbol Salutation
+const unsigned char salutationBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x02, 0x30, 0x06, 0x03, 0x01, 0x05, 0x01, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel salutationLabel(salutationBytes);
+
+// Symbol HonorsQualifications
+const unsigned char honoursQualificationsEtcBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x02, 0x30, 0x06, 0x03, 0x01, 0x06, 0x01, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel honoursQualificationsEtcLabel(honoursQualificationsEtcBytes);
+
+// Symbol OtherGivenNames
+const unsigned char otherGivenNamesBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x02, 0x30, 0x06, 0x03, 0x01, 0x08, 0x01, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel otherGivenNamesLabel(otherGivenNamesBytes);
+
+// Symbol AlternateName
+const unsigned char alternateNameBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x02, 0x30, 0x06, 0x03, 0x01, 0x09, 0x01, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel alternateNameLabel(alternateNameBytes);
+
+// Symbol PrimaryExtendedSpokenLanguageCode
+const unsigned char primaryExtendedSpokenLanguageCodeBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x07, 0x03, 0x01, 0x01, 0x02, 0x03, 0x11, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel primaryExtendedSpokenLanguageCodeLabel(primaryExtendedSpokenLanguageCodeBytes);
+
+// Symbol SecondaryExtendedSpokenLanguageCode
+const unsigned char secondaryExtendedSpokenLanguageCodeBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x07, 0x03, 0x01, 0x01, 0x02, 0x03, 0x12, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel secondaryExtendedSpokenLanguageCodeLabel(secondaryExtendedSpokenLanguageCodeBytes);
+
+// Symbol OriginalExtendedSpokenLanguageCode
+const unsigned char originalExtendedSpokenLanguageCodeBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x07, 0x03, 0x01, 0x01, 0x02, 0x03, 0x13, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel originalExtendedSpokenLanguageCodeLabel(originalExtendedSpokenLanguageCodeBytes);
+
+// Symbol ThesaurusName
+const unsigned char thesaurusNameBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x03, 0x02, 0x01, 0x02, 0x02, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel thesaurusNameLabel(thesaurusNameBytes);
+
+// Symbol InCueWords
+const unsigned char inCueWordsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x03, 0x02, 0x01, 0x02, 0x0d, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel inCueWordsLabel(inCueWordsBytes);
+
+// Symbol OutCueWords
+const unsigned char outCueWordsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x03, 0x02, 0x01, 0x02, 0x0e, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel outCueWordsLabel(outCueWordsBytes);
+
+// Symbol KeypointKind
+const unsigned char keyPointKindBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x03, 0x02, 0x01, 0x02, 0x10, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel keyPointKindLabel(keyPointKindBytes);
+
+// Symbol KeypointValue
+const unsigned char keyPointValueBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x03, 0x02, 0x01, 0x02, 0x11, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel keyPointValueLabel(keyPointValueBytes);
+
+// Symbol FestivalName
+const unsigned char festivalBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x03, 0x02, 0x02, 0x01, 0x03, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel festivalLabel(festivalBytes);
+
+// Symbol AwardName
+const unsigned char awardNameBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x03, 0x02, 0x02, 0x01, 0x04, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel awardNameLabel(awardNameBytes);
+
+// Symbol AwardCategory
+const unsigned char awardClassificationBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x03, 0x02, 0x02, 0x01, 0x05, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel awardClassificationLabel(awardClassificationBytes);
+
+// Symbol NominationCategory
+const unsigned char nominationCategoryBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x08, 0x03, 0x02, 0x02, 0x01, 0x06, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel nominationCategoryLabel(nominationCategoryBytes);
+
+// Symbol SlateInformation
+const unsigned char slateInformationBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x03, 0x02, 0x05, 0x03, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel slateInformationLabel(slateInformationBytes);
+
+// Symbol CaptionKind
+const unsigned char captionKindBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x04, 0x03, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel captionKindLabel(captionKindBytes);
+
+// Symbol IntegrationIndication
+const unsigned char integrationIndicationBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x05, 0x01, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel integrationIndicationLabel(integrationIndicationBytes);
+
+// Symbol EventIndication
+const unsigned char eventIndicationBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x05, 0x01, 0x01, 0x02, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel eventIndicationLabel(eventIndicationBytes);
+
+// Symbol GraphicUsage
+const unsigned char graphicUsageTypeBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x05, 0x01, 0x01, 0x07, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel graphicUsageTypeLabel(graphicUsageTypeBytes);
+
+// Symbol CentralTelephoneNumber
+const unsigned char centralTelephoneNumberBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x07, 0x01, 0x20, 0x01, 0x10, 0x03, 0x04, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel centralTelephoneNumberLabel(centralTelephoneNumberBytes);
+
+// Symbol MobileTelephoneNumber
+const unsigned char mobileTelephoneNumberBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x07, 0x01, 0x20, 0x01, 0x10, 0x03, 0x05, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel mobileTelephoneNumberLabel(mobileTelephoneNumberBytes);
+
+// Symbol LocationDescription
+const unsigned char locationDescriptionBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x07, 0x01, 0x20, 0x02, 0x02, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel locationDescriptionLabel(locationDescriptionBytes);
+
+// Symbol LocationKind
+const unsigned char locationKindBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x07, 0x01, 0x20, 0x02, 0x03, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel locationKindLabel(locationKindBytes);
+
+// Symbol KeypointPosition
+const unsigned char keyPointPositionBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x07, 0x02, 0x01, 0x03, 0x01, 0x07, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel keyPointPositionLabel(keyPointPositionBytes);
+
+// Symbol TimePeriodKeyword
+const unsigned char timePeriodKeywordBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x07, 0x02, 0x01, 0x08, 0x01, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel timePeriodKeywordLabel(timePeriodKeywordBytes);
+
+// Symbol SettingDateTime
+const unsigned char settingDateAndTimeBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x07, 0x02, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel settingDateAndTimeLabel(settingDateAndTimeBytes);
+
+// Symbol RightsStartDateTime
+const unsigned char rightsStartDateAndTimeBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x07, 0x02, 0x01, 0x20, 0x02, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel rightsStartDateAndTimeLabel(rightsStartDateAndTimeBytes);
+
+// Symbol RightsStopDateTime
+const unsigned char rightsStopDateAndTimeBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x04, 0x07, 0x02, 0x01, 0x20, 0x03, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel rightsStopDateAndTimeLabel(rightsStopDateAndTimeBytes);
+
+// Symbol DeviceKind
+const unsigned char deviceTypeBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x01, 0x01, 0x20, 0x08, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel deviceTypeLabel(deviceTypeBytes);
+
+// Symbol DeviceAssetNumber
+const unsigned char deviceAssetNumberBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x01, 0x01, 0x20, 0x0c, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel deviceAssetNumberLabel(deviceAssetNumberBytes);
+
+// Symbol IdentificationLocator
+const unsigned char identificationLocatorBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x01, 0x02, 0x02, 0x02, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel identificationLocatorLabel(identificationLocatorBytes);
+
+// Symbol ProjectName
+const unsigned char projectNameBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x01, 0x03, 0x01, 0x08, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel projectNameLabel(projectNameBytes);
+
+// Symbol BrandMainTitle
+const unsigned char brandMainTitleBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x01, 0x05, 0x0d, 0x01, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel brandMainTitleLabel(brandMainTitleBytes);
+
+// Symbol BrandOriginalTitle
+const unsigned char brandOriginalTitleBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x01, 0x05, 0x0e, 0x01, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel brandOriginalTitleLabel(brandOriginalTitleBytes);
+
+// Symbol FrameworkTitle
+const unsigned char frameworkTitleBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x01, 0x05, 0x0f, 0x01, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel frameworkTitleLabel(frameworkTitleBytes);
+
+// Symbol ShotTrackIDs
+const unsigned char shotTrackIDsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x01, 0x07, 0x01, 0x07, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel shotTrackIDsLabel(shotTrackIDsBytes);
+
+// Symbol ProgrammingGroupKind
+const unsigned char programmingGroupKindBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x02, 0x02, 0x03, 0x01, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel programmingGroupKindLabel(programmingGroupKindBytes);
+
+// Symbol ProgrammingGroupTitle
+const unsigned char progammingGroupTitleBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x02, 0x02, 0x06, 0x01, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel progammingGroupTitleLabel(progammingGroupTitleBytes);
+
+// Symbol IdentificationIssuingAuthority
+const unsigned char identificationIssuingAuthorityBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x02, 0x0a, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel identificationIssuingAuthorityLabel(identificationIssuingAuthorityBytes);
+
+// Symbol LinkingName
+const unsigned char linkingNameBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x02, 0x30, 0x06, 0x03, 0x01, 0x0a, 0x01, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel linkingNameLabel(linkingNameBytes);
+
+// Symbol NameSuffix
+const unsigned char nameSuffixBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x02, 0x30, 0x06, 0x03, 0x01, 0x0b, 0x01, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel nameSuffixLabel(nameSuffixBytes);
+
+// Symbol FormerFamilyName
+const unsigned char formerFamilyNameBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x02, 0x30, 0x06, 0x03, 0x01, 0x0c, 0x01, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel formerFamilyNameLabel(formerFamilyNameBytes);
+
+// Symbol Nationality
+const unsigned char nationalityBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x02, 0x30, 0x06, 0x03, 0x01, 0x0d, 0x01, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel nationalityLabel(nationalityBytes);
+
+// Symbol Citizenship
+const unsigned char citizenshipBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x02, 0x30, 0x06, 0x03, 0x01, 0x0e, 0x01, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel citizenshipLabel(citizenshipBytes);
+
+// Symbol FrameworkExtendedTextLanguageCode
+const unsigned char frameworkExtendedTextLanguageCodeBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x07, 0x03, 0x01, 0x01, 0x02, 0x02, 0x13, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel frameworkExtendedTextLanguageCodeLabel(frameworkExtendedTextLanguageCodeBytes);
+
+// Symbol ItemName
+const unsigned char itemNameBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x03, 0x01, 0x02, 0x0a, 0x01, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel itemNameLabel(itemNameBytes);
+
+// Symbol ItemValue
+const unsigned char itemValueBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x03, 0x01, 0x02, 0x0a, 0x02, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel itemValueLabel(itemValueBytes);
+
+// Symbol FrameworkThesaurusName
+const unsigned char frameworkThesaurusNameBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x03, 0x02, 0x01, 0x02, 0x15, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel frameworkThesaurusNameLabel(frameworkThesaurusNameBytes);
+
+// Symbol GroupSynopsis
+const unsigned char groupSynopsisBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x03, 0x02, 0x01, 0x06, 0x08, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel groupSynopsisLabel(groupSynopsisBytes);
+
+// Symbol AnnotationSynopsis
+const unsigned char annotationSynopsisBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x03, 0x02, 0x01, 0x06, 0x09, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel annotationSynopsisLabel(annotationSynopsisBytes);
+
+// Symbol AnnotationDescription
+const unsigned char annotationDescriptionBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x03, 0x02, 0x01, 0x06, 0x0a, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel annotationDescriptionLabel(annotationDescriptionBytes);
+
+// Symbol ScriptingKind
+const unsigned char scriptingKindBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x03, 0x02, 0x01, 0x06, 0x0b, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel scriptingKindLabel(scriptingKindBytes);
+
+// Symbol ScriptingText
+const unsigned char scriptingTextBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x03, 0x02, 0x01, 0x06, 0x0c, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel scriptingTextLabel(scriptingTextBytes);
+
+// Symbol ScriptingLocators
+const unsigned char scriptingLocatorsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x08, 0x06, 0x01, 0x01, 0x04, 0x06, 0x0e, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel scriptingLocatorsLabel(scriptingLocatorsBytes);
+
+// Symbol ShotDescription
+const unsigned char shotDescriptionBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x03, 0x02, 0x01, 0x06, 0x0d, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel shotDescriptionLabel(shotDescriptionBytes);
+
+// Symbol ShotComment
+const unsigned char shotCommentKindBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x07, 0x03, 0x02, 0x05, 0x02, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel shotCommentKindLabel(shotCommentKindBytes);
+
+// Symbol ShotCommentKind
+const unsigned char shotCommentBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x07, 0x03, 0x02, 0x05, 0x01, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel shotCommentLabel(shotCommentBytes);
+
+// Symbol AnnotationKind
+const unsigned char annotationKindBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x03, 0x02, 0x01, 0x06, 0x0e, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel annotationKindLabel(annotationKindBytes);
+
+// Symbol RelatedMaterialDescription
+const unsigned char relatedMaterialDescriptionBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x03, 0x02, 0x01, 0x06, 0x0f, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel relatedMaterialDescriptionLabel(relatedMaterialDescriptionBytes);
+
+// Symbol ClipKind
+const unsigned char clipKindBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x03, 0x02, 0x05, 0x04, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel clipKindLabel(clipKindBytes);
+
+// Symbol DeviceUsageDescription
+const unsigned char deviceUsageDescriptionBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x03, 0x03, 0x03, 0x10, 0x01, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel deviceUsageDescriptionLabel(deviceUsageDescriptionBytes);
+
+// Symbol GenerationCopyNumber
+const unsigned char generationCopyNumberBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x05, 0x01, 0x03, 0x02, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel generationCopyNumberLabel(generationCopyNumberBytes);
+
+// Symbol GenerationCloneNumber
+const unsigned char generationCloneNumberBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x05, 0x01, 0x03, 0x03, 0x01, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel generationCloneNumberLabel(generationCloneNumberBytes);
+
+// Symbol PictureFormatObject
+const unsigned char imageFormatSetBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x02, 0x40, 0x1d, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel imageFormatSetLabel(imageFormatSetBytes);
+
+// Symbol ProcessingObject
+const unsigned char processingSetBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x02, 0x40, 0x20, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel processingSetLabel(processingSetBytes);
+
+// Symbol ProjectObject
+const unsigned char projectSetBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x02, 0x40, 0x21, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel projectSetLabel(projectSetBytes);
+
+// Symbol ContactsListObject
+const unsigned char contactsListSetBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x02, 0x40, 0x22, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel contactsListSetLabel(contactsListSetBytes);
+
+// Symbol AnnotationCueWordsObject
+const unsigned char annotationCueWordsSetBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x02, 0x40, 0x23, 0x01};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel annotationCueWordsSetLabel(annotationCueWordsSetBytes);
+
+// Symbol ShotCueWordsObject
+const unsigned char shotCueWordsSetBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x02, 0x40, 0x23, 0x02};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel shotCueWordsSetLabel(shotCueWordsSetBytes);
+
+// Symbol AwardParticipants
+const unsigned char awardParticipantSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x03, 0x40, 0x13, 0x01};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel awardParticipantSetsLabel(awardParticipantSetsBytes);
+
+// Symbol ParticipantID
+const unsigned char participantUIDBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x08, 0x01, 0x01, 0x15, 0x40, 0x01, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel participantUIDLabel(participantUIDBytes);
+
+// Symbol AnnotationParticipants
+const unsigned char annotationParticipantSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x07, 0x06, 0x01, 0x01, 0x04, 0x03, 0x40, 0x13, 0x03};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel annotationParticipantSetsLabel(annotationParticipantSetsBytes);
+
+// Symbol ContractParticipants
+const unsigned char contractParticipantSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x03, 0x40, 0x13, 0x02};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel contractParticipantSetsLabel(contractParticipantSetsBytes);
+
+// Symbol Persons
+const unsigned char personSetsWeakBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x03, 0x40, 0x14, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel personSetsWeakLabel(personSetsWeakBytes);
+
+// Symbol ParticipantOrganizations
+const unsigned char participantOrganisationSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x03, 0x40, 0x15, 0x01};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel participantOrganisationSetsLabel(participantOrganisationSetsBytes);
+
+// Symbol PersonOrganizations
+const unsigned char personOrganisationSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x03, 0x40, 0x15, 0x02};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel personOrganisationSetsLabel(personOrganisationSetsBytes);
+
+// Symbol Locations
+const unsigned char locationSetsWeakBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x03, 0x40, 0x16, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel locationSetsWeakLabel(locationSetsWeakBytes);
+
+// Symbol TitlesObjects
+const unsigned char titlesSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x04, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel titlesSetsLabel(titlesSetsBytes);
+
+// Symbol GroupRelationshipObjects
+const unsigned char groupRelationshipSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x05, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel groupRelationshipSetsLabel(groupRelationshipSetsBytes);
+
+// Symbol IdentificationObjects
+const unsigned char identificationSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x06, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel identificationSetsLabel(identificationSetsBytes);
+
+// Symbol BrandingObjects
+const unsigned char brandingSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x08, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel brandingSetsLabel(brandingSetsBytes);
+
+// Symbol EventObjects
+const unsigned char eventSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x09, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel eventSetsLabel(eventSetsBytes);
+
+// Symbol PublicationObjects
+const unsigned char publicationSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x0a, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel publicationSetsLabel(publicationSetsBytes);
+
+// Symbol EventAnnotationObjects
+const unsigned char eventAnnotationSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x08, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x0d, 0x01};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel eventAnnotationSetsLabel(eventAnnotationSetsBytes);
+
+// Symbol AwardObjects
+const unsigned char awardSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x0b, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel awardSetsLabel(awardSetsBytes);
+
+// Symbol CaptionsDescriptionObjects
+const unsigned char captionsDescriptionSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x0c, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel captionsDescriptionSetsLabel(captionsDescriptionSetsBytes);
+
+// Symbol ExtendedCaptionsLanguageCode
+const unsigned char extendedCaptionsLanguageCodeBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x07, 0x03, 0x01, 0x01, 0x02, 0x02, 0x12, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel extendedCaptionsLanguageCodeLabel(extendedCaptionsLanguageCodeBytes);
+
+// Symbol AnnotationObjects
+const unsigned char annotationSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x0d, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel annotationSetsLabel(annotationSetsBytes);
+
+// Symbol ProductionSettingPeriodObjects
+const unsigned char productionSettingPeriodSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x0e, 0x01};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel productionSettingPeriodSetsLabel(productionSettingPeriodSetsBytes);
+
+// Symbol SceneSettingPeriodObjects
+const unsigned char sceneSettingPeriodSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x0e, 0x02};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel sceneSettingPeriodSetsLabel(sceneSettingPeriodSetsBytes);
+
+// Symbol ScriptingObjects
+const unsigned char scriptingSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x0f, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel scriptingSetsLabel(scriptingSetsBytes);
+
+// Symbol ClassificationObjects
+const unsigned char classificationSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x10, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel classificationSetsLabel(classificationSetsBytes);
+
+// Symbol SceneShotObjects
+const unsigned char sceneShotSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x11, 0x01};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel sceneShotSetsLabel(sceneShotSetsBytes);
+
+// Symbol ClipShotObjects
+const unsigned char clipShotSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x11, 0x02};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel clipShotSetsLabel(clipShotSetsBytes);
+
+// Symbol KeyPointObjects
+const unsigned char keyPointSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x12, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel keyPointSetsLabel(keyPointSetsBytes);
+
+// Symbol ParticipantObjects
+const unsigned char participantSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x13, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel participantSetsLabel(participantSetsBytes);
+
+// Symbol PersonObjects
+const unsigned char personSetsStrongBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x14, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel personSetsStrongLabel(personSetsStrongBytes);
+
+// Symbol OrganizationObjects
+const unsigned char organisationSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x15, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel organisationSetsLabel(organisationSetsBytes);
+
+// Symbol LocationObjects
+const unsigned char locationSetsStrongBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x16, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel locationSetsStrongLabel(locationSetsStrongBytes);
+
+// Symbol AddressObjects
+const unsigned char addressSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x17, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel addressSetsLabel(addressSetsBytes);
+
+// Symbol CommunicationsObjects
+const unsigned char communicationsSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x18, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel communicationsSetsLabel(communicationsSetsBytes);
+
+// Symbol ContractObjects
+const unsigned char contractSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x19, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel contractSetsLabel(contractSetsBytes);
+
+// Symbol RightsObjects
+const unsigned char rightsSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x1a, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel rightsSetsLabel(rightsSetsBytes);
+
+// Symbol DeviceParametersObjects
+const unsigned char deviceParametersSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x1e, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel deviceParametersSetsLabel(deviceParametersSetsBytes);
+
+// Symbol ClassificationNameValueObjects
+const unsigned char classificationNameValueSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x1f, 0x01};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel classificationNameValueSetsLabel(classificationNameValueSetsBytes);
+
+// Symbol ContactNameValueObjects
+const unsigned char contactsListNameValueSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x1f, 0x02};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel contactsListNameValueSetsLabel(contactsListNameValueSetsBytes);
+
+// Symbol DeviceParametersNameValueObjects
+const unsigned char deviceParametersNameValueSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x1f, 0x03};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel deviceParametersNameValueSetsLabel(deviceParametersNameValueSetsBytes);
+
+// Symbol AddressNameValueObjects
+const unsigned char addressNameValueSetsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x07, 0x06, 0x01, 0x01, 0x04, 0x05, 0x40, 0x1f, 0x04};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel addressNameValueSetsLabel(addressNameValueSetsBytes);
+
+// Symbol MetadataServerLocators
+const unsigned char metadataServerLocatorsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x06, 0x0c, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel metadataServerLocatorsLabel(metadataServerLocatorsBytes);
+
+// Symbol RelatedMaterialLocators
+const unsigned char relatedMaterialLocatorsBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x01, 0x01, 0x04, 0x06, 0x0d, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel relatedMaterialLocatorsLabel(relatedMaterialLocatorsBytes);
+
+// Symbol TotalNumberInSequence
+const unsigned char totalNumberInTheSequenceBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x06, 0x10, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel totalNumberInTheSequenceLabel(totalNumberInTheSequenceBytes);
+
+// Symbol RoomSuiteName
+const unsigned char roomOrSuiteNameBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x07, 0x01, 0x20, 0x01, 0x04, 0x01, 0x11, 0x01};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel roomOrSuiteNameLabel(roomOrSuiteNameBytes);
+
+// Symbol PlaceName
+const unsigned char placeNameBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x07, 0x07, 0x01, 0x20, 0x01, 0x04, 0x01, 0x14, 0x01};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel placeNameLabel(placeNameBytes);
+
+// Symbol BuildingName
+const unsigned char buildingNameBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x07, 0x01, 0x20, 0x01, 0x04, 0x01, 0x12, 0x01};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel buildingNameLabel(buildingNameBytes);
+
+// Symbol ContactWebPage
+const unsigned char webPageBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x07, 0x01, 0x20, 0x01, 0x10, 0x03, 0x06, 0x01};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel webPageLabel(webPageBytes);
+
+// Symbol FestivalDateTime
+const unsigned char festivalDateAndTimeBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x07, 0x02, 0x01, 0x02, 0x07, 0x10, 0x01, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel festivalDateAndTimeLabel(festivalDateAndTimeBytes);
+
+// Symbol ShotStartPosition
+const unsigned char shotStartPositionBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x07, 0x02, 0x01, 0x03, 0x01, 0x09, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel shotStartPositionLabel(shotStartPositionBytes);
+
+// Symbol SettingPeriodDescription
+const unsigned char settingPeriodDescriptionBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x07, 0x02, 0x01, 0x08, 0x03, 0x01, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel settingPeriodDescriptionLabel(settingPeriodDescriptionBytes);
+
+// Symbol ShotDuration
+const unsigned char shotDurationBytes[16] = {
+    0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x07, 0x02, 0x02, 0x01, 0x02, 0x04, 0x00, 0x00};
+VELMORA_METADATA_CONSTANT const Types::UniversalLabel shotDurationLabel(shotDurationBytes);
+
 } // namespace
 
+const Types::UniversalLabel& deviceDesignation() { return deviceDesignationLabel; }
+const Types::UniversalLabel& deviceModel() { return deviceModelLabel; }
+const Types::UniversalLabel& deviceSerialNumber() { return deviceSerialNumberLabel; }
+const Types::UniversalLabel& sceneNumber() { return sceneNumberLabel; }
+const Types::UniversalLabel& takeNumber() { return takeNumberLabel; }
+const Types::UniversalLabel& supplyContractNumber() { return supplyContractNumberLabel; }
+const Types::UniversalLabel& maximumNumberOfUsages() { return maximumNumberOfUsagesLabel; }
+const Types::UniversalLabel& contentClassification() { return contentClassificationLabel; }
+const Types::UniversalLabel& qualityFlag() { return qualityFlagLabel; }
+const Types::UniversalLabel& descriptiveComment() { return descriptiveCommentLabel; }
+const Types::UniversalLabel& processSteps() { return processStepsLabel; }
+const Types::UniversalLabel& numericalPositionInSequence() { return numericalPositionInSequenceLabel; }
+const Types::UniversalLabel& telephoneNumber() { return telephoneNumberLabel; }
+const Types::UniversalLabel& faxNumber() { return faxNumberLabel; }
+const Types::UniversalLabel& eventStartDateAndTime() { return eventStartDateAndTimeLabel; }
+const Types::UniversalLabel& eventEndDateAndTime() { return eventEndDateAndTimeLabel; }
+const Types::UniversalLabel& iEEEDeviceIdentifier() { return iEEEDeviceIdentifierLabel; }
+const Types::UniversalLabel& projectNumber() { return projectNumberLabel; }
+const Types::UniversalLabel& manufacturer() { return manufacturerLabel; }
+const Types::UniversalLabel& viewportAspectRatio() { return viewportAspectRatioLabel; }
+const Types::UniversalLabel& mainTitle() { return mainTitleLabel; }
+const Types::UniversalLabel& secondaryTitle() { return secondaryTitleLabel; }
+const Types::UniversalLabel& versionTitle() { return versionTitleLabel; }
+const Types::UniversalLabel& copyrightOwner() { return copyrightOwnerLabel; }
+const Types::UniversalLabel& intellectualPropertyType() { return intellectualPropertyTypeLabel; }
+const Types::UniversalLabel& intellectualPropertyRight() { return intellectualPropertyRightLabel; }
+const Types::UniversalLabel& rightsHolder() { return rightsHolderLabel; }
+const Types::UniversalLabel& rightsManagementAuthority() { return rightsManagementAuthorityLabel; }
+const Types::UniversalLabel& rightCondition() { return rightConditionLabel; }
+const Types::UniversalLabel& rightRemarks() { return rightRemarksLabel; }
+const Types::UniversalLabel& contributionStatus() { return contributionStatusLabel; }
+const Types::UniversalLabel& contactUID() { return contactUIDLabel; }
+const Types::UniversalLabel& natureOfOrganisation() { return natureOfOrganisationLabel; }
+const Types::UniversalLabel& jobFunction() { return jobFunctionLabel; }
+const Types::UniversalLabel& roleOrIdentityName() { return roleOrIdentityNameLabel; }
+const Types::UniversalLabel& contactDepartment() { return contactDepartmentLabel; }
+const Types::UniversalLabel& familyName() { return familyNameLabel; }
+const Types::UniversalLabel& firstGivenName() { return firstGivenNameLabel; }
+const Types::UniversalLabel& personDescription() { return personDescriptionLabel; }
+const Types::UniversalLabel& organisationMainName() { return organisationMainNameLabel; }
+const Types::UniversalLabel& colourDescriptor() { return colourDescriptorLabel; }
+const Types::UniversalLabel& perceivedDisplayFormat() { return perceivedDisplayFormatLabel; }
+const Types::UniversalLabel& logoFlag() { return logoFlagLabel; }
+const Types::UniversalLabel& regionOrAreaOfIPLicense() { return regionOrAreaOfIPLicenseLabel; }
+const Types::UniversalLabel& roomOrSuiteNumber() { return roomOrSuiteNumberLabel; }
+const Types::UniversalLabel& streetNumber() { return streetNumberLabel; }
+const Types::UniversalLabel& streetName() { return streetNameLabel; }
+const Types::UniversalLabel& postalTown() { return postalTownLabel; }
+const Types::UniversalLabel& city() { return cityLabel; }
+const Types::UniversalLabel& stateOrProvinceOrCounty() { return stateOrProvinceOrCountyLabel; }
+const Types::UniversalLabel& postalCode() { return postalCodeLabel; }
+const Types::UniversalLabel& country() { return countryLabel; }
+const Types::UniversalLabel& geographicalCoordinate() { return geographicalCoordinateLabel; }
+const Types::UniversalLabel& astronomicalBodyName() { return astronomicalBodyNameLabel; }
+const Types::UniversalLabel& emailAddress() { return emailAddressLabel; }
+const Types::UniversalLabel& sMPTEUniversalLabelLocator() { return sMPTEUniversalLabelLocatorLabel; }
+const Types::UniversalLabel& workingTitle() { return workingTitleLabel; }
+const Types::UniversalLabel& originalTitle() { return originalTitleLabel; }
+const Types::UniversalLabel& clipNumber() { return clipNumberLabel; }
 const Types::UniversalLabel& extendedClipID() { return extendedClipIDLabel; }
+const Types::UniversalLabel& clipCreationDateAndTime() { return clipCreationDateAndTimeLabel; }
+const Types::UniversalLabel& identifierKind() { return identifierKindLabel; }
+const Types::UniversalLabel& identifierValue() { return identifierValueLabel; }
+const Types::UniversalLabel& organisationCode() { return organisationCodeLabel; }
+const Types::UniversalLabel& episodicStartNumber() { return episodicStartNumberLabel; }
+const Types::UniversalLabel& episodicEndNumber() { return episodicEndNumberLabel; }
+const Types::UniversalLabel& publicationOrganisationName() { return publicationOrganisationNameLabel; }
+const Types::UniversalLabel& publicationServiceName() { return publicationServiceNameLabel; }
+const Types::UniversalLabel& publicationMedium() { return publicationMediumLabel; }
+const Types::UniversalLabel& publicationRegion() { return publicationRegionLabel; }
+const Types::UniversalLabel& salutation() { return salutationLabel; }
+const Types::UniversalLabel& honoursQualificationsEtc() { return honoursQualificationsEtcLabel; }
+const Types::UniversalLabel& otherGivenNames() { return otherGivenNamesLabel; }
+const Types::UniversalLabel& alternateName() { return alternateNameLabel; }
+const Types::UniversalLabel& primaryExtendedSpokenLanguageCode() { return primaryExtendedSpokenLanguageCodeLabel; }
+const Types::UniversalLabel& secondaryExtendedSpokenLanguageCode() { return secondaryExtendedSpokenLanguageCodeLabel; }
+const Types::UniversalLabel& originalExtendedSpokenLanguageCode() { return originalExtendedSpokenLanguageCodeLabel; }
+const Types::UniversalLabel& thesaurusName() { return thesaurusNameLabel; }
+const Types::UniversalLabel& inCueWords() { return inCueWordsLabel; }
+const Types::UniversalLabel& outCueWords() { return outCueWordsLabel; }
+const Types::UniversalLabel& keyPointKind() { return keyPointKindLabel; }
+const Types::UniversalLabel& keyPointValue() { return keyPointValueLabel; }
+const Types::UniversalLabel& festival() { return festivalLabel; }
+const Types::UniversalLabel& awardName() { return awardNameLabel; }
+const Types::UniversalLabel& awardClassification() { return awardClassificationLabel; }
+const Types::UniversalLabel& nominationCategory() { return nominationCategoryLabel; }
+const Types::UniversalLabel& slateInformation() { return slateInformationLabel; }
+const Types::UniversalLabel& captionKind() { return captionKindLabel; }
+const Types::UniversalLabel& integrationIndication() { return integrationIndicationLabel; }
+const Types::UniversalLabel& eventIndication() { return eventIndicationLabel; }
+const Types::UniversalLabel& graphicUsageType() { return graphicUsageTypeLabel; }
+const Types::UniversalLabel& centralTelephoneNumber() { return centralTelephoneNumberLabel; }
+const Types::UniversalLabel& mobileTelephoneNumber() { return mobileTelephoneNumberLabel; }
+const Types::UniversalLabel& locationDescription() { return locationDescriptionLabel; }
+const Types::UniversalLabel& locationKind() { return locationKindLabel; }
+const Types::UniversalLabel& keyPointPosition() { return keyPointPositionLabel; }
+const Types::UniversalLabel& timePeriodKeyword() { return timePeriodKeywordLabel; }
+const Types::UniversalLabel& settingDateAndTime() { return settingDateAndTimeLabel; }
+const Types::UniversalLabel& rightsStartDateAndTime() { return rightsStartDateAndTimeLabel; }
+const Types::UniversalLabel& rightsStopDateAndTime() { return rightsStopDateAndTimeLabel; }
+const Types::UniversalLabel& deviceType() { return deviceTypeLabel; }
+const Types::UniversalLabel& deviceAssetNumber() { return deviceAssetNumberLabel; }
+const Types::UniversalLabel& identificationLocator() { return identificationLocatorLabel; }
+const Types::UniversalLabel& projectName() { return projectNameLabel; }
+const Types::UniversalLabel& brandMainTitle() { return brandMainTitleLabel; }
+const Types::UniversalLabel& brandOriginalTitle() { return brandOriginalTitleLabel; }
+const Types::UniversalLabel& frameworkTitle() { return frameworkTitleLabel; }
+const Types::UniversalLabel& shotTrackIDs() { return shotTrackIDsLabel; }
+const Types::UniversalLabel& programmingGroupKind() { return programmingGroupKindLabel; }
+const Types::UniversalLabel& progammingGroupTitle() { return progammingGroupTitleLabel; }
+const Types::UniversalLabel& identificationIssuingAuthority() { return identificationIssuingAuthorityLabel; }
+const Types::UniversalLabel& linkingName() { return linkingNameLabel; }
+const Types::UniversalLabel& nameSuffix() { return nameSuffixLabel; }
+const Types::UniversalLabel& formerFamilyName() { return formerFamilyNameLabel; }
+const Types::UniversalLabel& nationality() { return nationalityLabel; }
+const Types::UniversalLabel& citizenship() { return citizenshipLabel; }
+const Types::UniversalLabel& frameworkExtendedTextLanguageCode() { return frameworkExtendedTextLanguageCodeLabel; }
+const Types::UniversalLabel& itemName() { return itemNameLabel; }
+const Types::UniversalLabel& itemValue() { return itemValueLabel; }
+const Types::UniversalLabel& frameworkThesaurusName() { return frameworkThesaurusNameLabel; }
+const Types::UniversalLabel& groupSynopsis() { return groupSynopsisLabel; }
+const Types::UniversalLabel& annotationSynopsis() { return annotationSynopsisLabel; }
+const Types::UniversalLabel& annotationDescription() { return annotationDescriptionLabel; }
+const Types::UniversalLabel& scriptingKind() { return scriptingKindLabel; }
+const Types::UniversalLabel& scriptingText() { return scriptingTextLabel; }
+const Types::UniversalLabel& scriptingLocators() { return scriptingLocatorsLabel; }
+const Types::UniversalLabel& shotDescription() { return shotDescriptionLabel; }
+const Types::UniversalLabel& shotCommentKind() { return shotCommentKindLabel; }
+const Types::UniversalLabel& shotComment() { return shotCommentLabel; }
+const Types::UniversalLabel& annotationKind() { return annotationKindLabel; }
+const Types::UniversalLabel& relatedMaterialDescription() { return relatedMaterialDescriptionLabel; }
+const Types::UniversalLabel& clipKind() { return clipKindLabel; }
+const Types::UniversalLabel& deviceUsageDescription() { return deviceUsageDescriptionLabel; }
+const Types::UniversalLabel& generationCopyNumber() { return generationCopyNumberLabel; }
+const Types::UniversalLabel& generationCloneNumber() { return generationCloneNumberLabel; }
+const Types::UniversalLabel& imageFormatSet() { return imageFormatSetLabel; }
+const Types::UniversalLabel& processingSet() { return processingSetLabel; }
+const Types::UniversalLabel& projectSet() { return projectSetLabel; }
+const Types::UniversalLabel& contactsListSet() { return contactsListSetLabel; }
+const Types::UniversalLabel& annotationCueWordsSet() { return annotationCueWordsSetLabel; }
+const Types::UniversalLabel& shotCueWordsSet() { return shotCueWordsSetLabel; }
+const Types::UniversalLabel& awardParticipantSets() { return awardParticipantSetsLabel; }
+const Types::UniversalLabel& participantUID() { return participantUIDLabel; }
+const Types::UniversalLabel& annotationParticipantSets() { return annotationParticipantSetsLabel; }
+const Types::UniversalLabel& contractParticipantSets() { return contractParticipantSetsLabel; }
+const Types::UniversalLabel& personSetsWeak() { return personSetsWeakLabel; }
+const Types::UniversalLabel& participantOrganisationSets() { return participantOrganisationSetsLabel; }
+const Types::UniversalLabel& personOrganisationSets() { return personOrganisationSetsLabel; }
+const Types::UniversalLabel& locationSetsWeak() { return locationSetsWeakLabel; }
+const Types::UniversalLabel& titlesSets() { return titlesSetsLabel; }
+const Types::UniversalLabel& groupRelationshipSets() { return groupRelationshipSetsLabel; }
+const Types::UniversalLabel& identificationSets() { return identificationSetsLabel; }
+const Types::UniversalLabel& brandingSets() { return brandingSetsLabel; }
+const Types::UniversalLabel& eventSets() { return eventSetsLabel; }
+const Types::UniversalLabel& publicationSets() { return publicationSetsLabel; }
+const Types::UniversalLabel& eventAnnotationSets() { return eventAnnotationSetsLabel; }
+const Types::UniversalLabel& awardSets() { return awardSetsLabel; }
+const Types::UniversalLabel& captionsDescriptionSets() { return captionsDescriptionSetsLabel; }
+const Types::UniversalLabel& extendedCaptionsLanguageCode() { return extendedCaptionsLanguageCodeLabel; }
+const Types::UniversalLabel& annotationSets() { return annotationSetsLabel; }
+const Types::UniversalLabel& productionSettingPeriodSets() { return productionSettingPeriodSetsLabel; }
+const Types::UniversalLabel& sceneSettingPeriodSets() { return sceneSettingPeriodSetsLabel; }
+const Types::UniversalLabel& scriptingSets() { return scriptingSetsLabel; }
+const Types::UniversalLabel& classificationSets() { return classificationSetsLabel; }
+const Types::UniversalLabel& sceneShotSets() { return sceneShotSetsLabel; }
+const Types::UniversalLabel& clipShotSets() { return clipShotSetsLabel; }
+const Types::UniversalLabel& keyPointSets() { return keyPointSetsLabel; }
+const Types::UniversalLabel& participantSets() { return participantSetsLabel; }
+const Types::UniversalLabel& personSetsStrong() { return personSetsStrongLabel; }
+const Types::UniversalLabel& organisationSets() { return organisationSetsLabel; }
+const Types::UniversalLabel& locationSetsStrong() { return locationSetsStrongLabel; }
+const Types::UniversalLabel& addressSets() { return addressSetsLabel; }
+const Types::UniversalLabel& communicationsSets() { return communicationsSetsLabel; }
+const Types::UniversalLabel& contractSets() { return contractSetsLabel; }
+const Types::UniversalLabel& rightsSets() { return rightsSetsLabel; }
+const Types::UniversalLabel& deviceParametersSets() { return deviceParametersSetsLabel; }
+const Types::UniversalLabel& classificationNameValueSets() { return classificationNameValueSetsLabel; }
+const Types::UniversalLabel& contactsListNameValueSets() { return contactsListNameValueSetsLabel; }
+const Types::UniversalLabel& deviceParametersNameValueSets() { return deviceParametersNameValueSetsLabel; }
+const Types::UniversalLabel& addressNameValueSets() { return addressNameValueSetsLabel; }
+const Types::UniversalLabel& metadataServerLocators() { return metadataServerLocatorsLabel; }
+const Types::UniversalLabel& relatedMaterialLocators() { return relatedMaterialLocatorsLabel; }
+const Types::UniversalLabel& totalNumberInTheSequence() { return totalNumberInTheSequenceLabel; }
+const Types::UniversalLabel& roomOrSuiteName() { return roomOrSuiteNameLabel; }
+const Types::UniversalLabel& placeName() { return placeNameLabel; }
+const Types::UniversalLabel& buildingName() { return buildingNameLabel; }
+const Types::UniversalLabel& webPage() { return webPageLabel; }
+const Types::UniversalLabel& festivalDateAndTime() { return festivalDateAndTimeLabel; }
+const Types::UniversalLabel& shotStartPosition() { return shotStartPositionLabel; }
+const Types::UniversalLabel& settingPeriodDescription() { return settingPeriodDescriptionLabel; }
+const Types::UniversalLabel& shotDuration() { return shotDurationLabel; }
 
 } // namespace DMS1MetadataULs
 } // namespace DMS1
