@@ -312,6 +312,32 @@ TEST(S302MSource, DamagedPacketsArePassedOver)
     EXPECT_EQ(pcm(16, a).size() + (b.size() / 2 - 2) * 4, cutGot.size());
 }
 
+TEST(S302MSource, FragmentTooShortForAHeaderEndsTheStream)
+{
+    const std::vector<unsigned> a = ramp(2 * 40, 16, 1);
+    for (size_t extra = 1; extra <= 3; ++extra) {
+        SCOPED_TRACE(extra);
+        Bytes stream = packet(16, 2, a);
+        stream.resize(stream.size() + extra, 0x5a);
+        Source source(sourceOf(stream));
+        Bytes got;
+        int failures = 0;
+        // The loop a host writes must end: the fragment fails once, then the
+        // stream is over.
+        for (int guard = 0; !source.endOfStream() && guard < 100; ++guard) {
+            try {
+                Templates::auto_ptr<DataIO::Slice> slice = source.read(0);
+                got.insert(got.end(), slice->begin(), slice->end());
+            } catch (const Exceptions::NotEnoughData&) {
+                ++failures;
+            }
+        }
+        EXPECT_TRUE(source.endOfStream());
+        EXPECT_EQ(1, failures);
+        EXPECT_EQ(pcm(16, a), got);
+    }
+}
+
 TEST(S302MSource, SkipCountsEncodedBytes)
 {
     const std::vector<unsigned> a = ramp(2 * 10, 16, 1), b = ramp(2 * 10, 16, 2);

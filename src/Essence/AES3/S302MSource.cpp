@@ -77,7 +77,15 @@ struct Source::Impl {
 
 bool Source::Impl::readPacket()
 {
-    Templates::auto_ptr<DataIO::Slice> bytes = reader.readAligned(Header::size());
+    Templates::auto_ptr<DataIO::Slice> bytes;
+    try {
+        bytes = reader.readAligned(Header::size());
+    } catch (const Exceptions::NotEnoughData&) {
+        // A fragment too short for a header ends the stream: it is dropped so
+        // that a caller looping until endOfStream stops.
+        reader.skip(Header::size());
+        throw;
+    }
     const Header header(bytes->begin());
     unsigned long long remaining = header.audioPacketSize();
     if (remaining == 0)
