@@ -23,7 +23,8 @@
 #include "MetaMetadata/UnknownAttribute.h"
 #include "MetaMetadata/Visitors/GetMetaElementVisitor.h"
 #include "Packs/PrimerPack.h"
-#include "SetLabels_impl.h"
+#include "Metadata/DMS1/DMS1MetadataULs.h"
+#include "Metadata/MetadataULs.h"
 #include "Types/Array.h"
 #include "Types/Batch.h"
 #include "Types/Factories/BaseTypeFactory.h"
@@ -277,7 +278,7 @@ Resolution MetadataSet::Impl::resolve(const Types::LocalTag& tag, bool strict,
         const unsigned char packagesTag[2] = {0x19, 0x01};
         if (tag == Types::LocalTag(packagesTag) && definition && dictionary.primer().find(tag)) {
             Templates::SharedPtr<MetaMetadata::MetaAttribute> attribute =
-                definition->findMetaAttribute(Detail::packagesLabel());
+                definition->findMetaAttribute(MetadataULs::packages());
             if (attribute.get()) {
                 Resolution r;
                 r.attribute = attribute;
@@ -320,7 +321,7 @@ void MetadataSet::Impl::storeItem(const Types::LocalTag& tag, unsigned long long
         return;
     }
     const std::size_t itemSize = bytes.size();
-    if (r.definition && itemSize == 32 && r.definition->universalLabel() == Detail::extendedClipIDLabel())
+    if (r.definition && itemSize == 32 && r.definition->universalLabel() == DMS1::DMS1MetadataULs::extendedClipID())
         bytes.resize(64, 0); // a 32-byte UMID widens to the 64-byte form
 
     Templates::auto_ptr<Types::BaseType> built;
@@ -439,7 +440,7 @@ const KLV::Key& MetadataSet::key() const { return impl_->key; }
 
 const Types::UUID* MetadataSet::instanceUID() const
 {
-    const Types::UniversalLabel& label = Detail::instanceUIDLabel();
+    const Types::UniversalLabel& label = MetadataULs::instanceUID();
     Elements::const_iterator defined = impl_->elements.find(label);
     if (defined != impl_->elements.end() && defined->second && !defined->second->empty()) {
         Visitors::GetElementVisitor<SimpleElement> simple;
