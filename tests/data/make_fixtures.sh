@@ -1,7 +1,9 @@
 #!/bin/sh
-# Makes the MXF fixtures of the tests with ffmpeg. The outputs are committed,
-# so the tests never need ffmpeg; rerun only to change a fixture. With
-# bitexact flags the same ffmpeg version writes the same bytes every time.
+# Makes the MXF fixtures of the tests with ffmpeg and GStreamer. The outputs
+# are committed, so the tests never need either tool; rerun only to change a
+# fixture. With bitexact flags the same ffmpeg version writes the same bytes
+# every time; GStreamer's mxfmux writes fresh identifiers and the current
+# time into each file.
 set -eu
 cd "$(dirname "$0")"
 
@@ -34,4 +36,18 @@ ff -f lavfi -i testsrc=size=16x16:rate=25:duration=10.52 \
    -c:v mpeg2video -flags +bitexact+cgop -sc_threshold 1000000000 -g 12 -bf 2 -qscale:v 31 \
    -fflags +bitexact -f mxf op1a_mpeg2_longgop_bodies.mxf
 
+gst() {
+    gst-launch-1.0 -q "$@"
+}
+
+# GStreamer OP1a: 5 frames of 16x16 uncompressed UYVY video and mono 16-bit PCM.
+gst videotestsrc num-buffers=5 ! video/x-raw,format=UYVY,width=16,height=16,framerate=25/1 ! mux. \
+    audiotestsrc num-buffers=5 samplesperbuffer=1920 ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! mux. \
+    mxfmux name=mux ! filesink location=gst_uyvy_pcm.mxf
+
+# GStreamer OP1a: 5 frames of 32x32 JPEG 2000 codestreams.
+gst videotestsrc num-buffers=5 ! video/x-raw,width=32,height=32,framerate=25/1 ! openjpegenc ! image/x-jpc ! \
+    mxfmux ! filesink location=gst_jpeg2000.mxf
+
 ffmpeg -version | head -n 1 > fixtures_ffmpeg_version.txt
+gst-launch-1.0 --version | sed -n 2p > fixtures_gstreamer_version.txt

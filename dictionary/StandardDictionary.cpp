@@ -1,0 +1,153 @@
+#include "StandardDictionary.h"
+
+#include "KLV/Key.h"
+#include "MetaMetadata/AttributeRequiredStatus.h"
+#include "MetaMetadata/MetaAttribute.h"
+#include "MetaMetadata/MetaCollection.h"
+#include "MetaMetadata/MetaMetadataSet.h"
+#include "MetaMetadata/MetaReferenceCollection.h"
+#include "MetaMetadata/MetaReferenceElement.h"
+#include "MetaMetadata/MetaSimpleElement.h"
+#include "Templates/WideText.h"
+#include "Templates/auto_ptr.h"
+#include "Types/LocalTag.h"
+#include "Types/TypeIdentifiers.h"
+#include "Types/UniversalLabel.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace VelmoraDictionary {
+
+using namespace Velmora;
+
+namespace {
+
+namespace Id = Types::Identifiers;
+
+enum class Kind { Simple, Collection, Reference, ReferenceCollection };
+
+// One element type: its label, the register's symbol, its kind and types,
+// its static tag (null: dynamic) and the keys a reference may point to.
+struct PropertyRow {
+    const char* label;
+    const char* name;
+    Kind kind;
+    Id::Identifier type;
+    Id::Identifier subType;
+    const char* staticTag;
+    const char* const* targets;
+};
+
+const MetaMetadata::AttributeRequiredStatus::Status REQ = MetaMetadata::AttributeRequiredStatus::REQUIRED;
+const MetaMetadata::AttributeRequiredStatus::Status OPT = MetaMetadata::AttributeRequiredStatus::OPTIONAL;
+
+struct AttributeRow {
+    const char* label;
+    MetaMetadata::AttributeRequiredStatus::Status status;
+};
+
+struct SetRow {
+    const char* key;
+    const char* name;
+    const AttributeRow* attributes; // ends with a null label
+};
+
+#include "StandardDictionaryTable.inc"
+
+// Bytes of dotted hexadecimal text ("06.0e.2b.34...").
+std::vector<unsigned char> bytesOf(const char* dotted, size_t size)
+{
+    std::vector<unsigned char> bytes;
+    for (const char* p = dotted; *p;) {
+        const std::string pair(p, 2);
+        bytes.push_back(static_cast<unsigned char>(std::stoul(pair, nullptr, 16)));
+        p += 2;
+        if (*p == '.')
+            ++p;
+    }
+    if (bytes.size() != size)
+        throw std::logic_error(std::string("malformed table entry ") + dotted);
+    return bytes;
+}
+
+Types::UniversalLabel labelOf(const char* dotted)
+{
+    return Types::UniversalLabel(bytesOf(dotted, 16).data());
+}
+
+Templates::wstring wide(const char* ascii)
+{
+    Templates::wstring text;
+    for (const char* p = ascii; *p; ++p)
+        text.push_back(static_cast<unsigned short>(*p));
+    return text;
+}
+
+Templates::auto_ptr<MetaMetadata::MetaElement> makeElement(const PropertyRow& row)
+{
+    using namespace MetaMetadata;
+    MetaReferenceHolder::AllowedSets allowed;
+    for (const char* const* key = row.targets; key && *key; ++key)
+        allowed.push_back(KLV::Key(bytesOf(*key, 16).data()));
+    const Types::UniversalLabel label = labelOf(row.label);
+    const MetaCollectionElement::CollectionSizeLimits limits;
+    Templates::auto_ptr<MetaElement> element;
+    switch (row.kind) {
+    case Kind::Simple:
+        element.reset(new MetaSimpleElement(label, row.type));
+        break;
+    case Kind::Collection:
+        element.reset(new MetaCollection(label, limits, row.type, row.subType));
+        break;
+    case Kind::Reference:
+        element.reset(new MetaReferenceElement(label, allowed, row.type));
+        break;
+    case Kind::ReferenceCollection:
+        element.reset(new MetaReferenceCollection(label, limits, allowed, row.type, row.subType));
+        break;
+    }
+    element->addProperty(VELMORA_W("name"), wide(row.name).c_str());
+    return element;
+}
+
+} // namespace
+
+Templates::SharedPtr<MetaMetadata::Dictionary> buildStandardDictionary()
+{
+    using namespace MetaMetadata;
+    Templates::SharedPtr<Dictionary> dictionary(new Dictionary, true);
+    for (const PropertyRow& row : PROPERTIES) {
+        const Types::UniversalLabel label = labelOf(row.label);
+        dictionary->add(label, makeElement(row));
+        if (row.staticTag)
+            dictionary->add(Types::LocalTag(bytesOf(row.staticTag, 2).data()), label);
+    }
+    for (const SetRow& setRow : SETS) {
+        MetaMetadataSet set(KLV::Key(bytesOf(setRow.key, 16).data()));
+        set.addProperty(VELMORA_W("name"), wide(setRow.name).c_str());
+        for (const AttributeRow* a = setRow.attributes; a->label; ++a) {
+            const Types::UniversalLabel label = labelOf(a->label);
+            const MetaElement* element = dictionary->findMetaElement(label);
+            if (!element)
+                throw std::logic_error(std::string("no property row for ") + a->label);
+            Templates::SharedPtr<MetaAttribute> attribute(
+                new MetaAttribute(*element, a->status, Templates::auto_ptr<const Types::BaseType>(),
+                                  dictionary->find(label)),
+                true);
+            attribute->addProperty(VELMORA_W("RequiresSemanticsValidation"), VELMORA_W(""));
+            set.addMetaAttribute(attribute);
+        }
+        dictionary->add(set.key(), set);
+    }
+    return dictionary;
+}
+
+Templates::SharedPtr<MetaMetadata::Dictionary> standardDictionary()
+{
+    static const Templates::SharedPtr<MetaMetadata::Dictionary> shared = buildStandardDictionary();
+    return shared;
+}
+
+} // namespace VelmoraDictionary
