@@ -132,8 +132,9 @@ TEST(Element, ItemLengthFieldWidths)
             const Bytes written = sinkBytes(sink);
             ASSERT_EQ(header.size() + c.valueSize, written.size());
             EXPECT_EQ(header, Bytes(written.begin(), written.begin() + header.size()));
-            if (c.valueSize)
+            if (c.valueSize) {
                 EXPECT_EQ(static_cast<unsigned char>(c.valueSize - 1), written.back());
+            }
         } else {
             EXPECT_THROW_MESSAGE(element.serialize(sink, w.partition, c.width), Exceptions::InvalidElementLength,
                                  "Type size exceeded");
