@@ -1,6 +1,9 @@
 // Arbitrary bytes as a primer pack followed by one local set, loaded with the
 // standard dictionary (strictly, then leniently) and written back: what was
-// written must load again and write the very same bytes.
+// written must load again and write the very same bytes. A set whose last
+// item claims more bytes than the set holds keeps that item with the bytes
+// there are, so there the first writing only has to load again, and the
+// second writing is the fixed point.
 #include "StandardDictionary.h"
 
 #include "DataIO/Memory/MemoryDataSink.h"
@@ -13,11 +16,12 @@
 #include "MetaMetadata/Dictionary.h"
 #include "Packs/PrimerPack.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <vector>
 
 using namespace Velmora;
@@ -26,14 +30,54 @@ namespace {
 
 typedef std::vector<unsigned char> Bytes;
 
-// Loads the packet into a new set; the bytes it writes back, or false when
-// loading or writing fails.
-bool loadAndWrite(KLV::Packet& packet, const Metadata::PartitionDictionary& dictionary, bool strict, Bytes& out)
+enum Outcome { NOT_LOADED, NOT_WRITTEN, WRITTEN };
+
+struct Rewrite {
+    Outcome outcome = NOT_LOADED;
+    Bytes written;
+    bool truncated = false; // the last item claims more than the set holds
+    std::string failure;
+};
+
+std::string narrow(const unsigned short* text)
 {
-    const MetaMetadata::MetaMetadataSet* definition = dictionary.dictionary()->find(packet.key());
+    std::string out;
+    for (; *text; ++text)
+        out += static_cast<char>(*text < 128 ? *text : '?');
+    return out;
+}
+
+bool lastItemCutShort(const Bytes& bytes, const KLV::Packet& packet)
+{
+    const unsigned long long start = 16 + packet.berLength();
+    const unsigned long long held = std::min<unsigned long long>(packet.length(), bytes.size() - start);
+    const unsigned int width = packet.key().lengthFieldLength();
+    bool cut = false;
+    for (unsigned long long p = 0; width && p + 2 + width <= held;) {
+        unsigned long long length = 0;
+        for (unsigned int i = 0; i < width; ++i)
+            length = (length << 8) | bytes[start + p + 2 + i];
+        p += 2 + width + length;
+        cut = p > held;
+    }
+    return cut;
+}
+
+// Loads the set at the start of bytes into a new set and writes it back.
+Rewrite rewrite(const Bytes& bytes, const Metadata::PartitionDictionary& dictionary, bool strict)
+{
+    Rewrite r;
+    DataIO::Memory::MemoryDataSource source(bytes.data(), bytes.size());
+    KLV::Reader reader(source);
     try {
-        Metadata::MetadataSet set(packet.key(), definition, nullptr);
-        set.load(packet, dictionary, strict);
+        unsigned long long skipped = 0;
+        Templates::auto_ptr<KLV::Packet> packet = reader.nextKLV(skipped, 0);
+        if (!packet.get())
+            return r;
+        r.truncated = lastItemCutShort(bytes, *packet);
+        Metadata::MetadataSet set(packet->key(), dictionary.dictionary()->find(packet->key()), nullptr);
+        set.load(*packet, dictionary, strict);
+        r.outcome = NOT_WRITTEN;
         DataIO::Memory::MemoryDataSink sink;
         set.serialize(sink, dictionary, true);
         if (sink.serializedSize() != set.serializedSize(true)) {
@@ -41,39 +85,46 @@ bool loadAndWrite(KLV::Packet& packet, const Metadata::PartitionDictionary& dict
                          sink.serializedSize());
             std::abort();
         }
-        const unsigned char* p = sink.rawBuffer();
-        out.assign(p, p + sink.serializedSize());
-        return true;
-    } catch (const Exceptions::BaseException&) {
-        return false;
+        r.written.assign(sink.rawBuffer(), sink.rawBuffer() + sink.serializedSize());
+        r.outcome = WRITTEN;
+    } catch (const Exceptions::BaseException& e) {
+        r.failure = narrow(e.what());
     }
+    return r;
+}
+
+void dump(const char* what, const Bytes& bytes)
+{
+    std::fprintf(stderr, "%s (%zu bytes):", what, bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+        std::fprintf(stderr, "%s%02x", i % 32 ? " " : "\n  ", bytes[i]);
+    std::fprintf(stderr, "\n");
+}
+
+[[noreturn]] void fail(const char* what, const Bytes& input, const Rewrite& again, bool strict)
+{
+    std::fprintf(stderr, "%s (strict %d) %s\n", what, strict, again.failure.c_str());
+    dump("written", input);
+    dump("written again", again.written);
+    std::abort();
 }
 
 void roundTrip(const Bytes& set, const Metadata::PartitionDictionary& dictionary, bool strict)
 {
-    Bytes first;
-    {
-        DataIO::Memory::MemoryDataSource source(set.data(), set.size());
-        KLV::Reader reader(source);
-        unsigned long long skipped = 0;
-        Templates::auto_ptr<KLV::Packet> packet;
-        try {
-            packet = reader.nextKLV(skipped, 0);
-        } catch (const Exceptions::BaseException&) {
+    Rewrite first = rewrite(set, dictionary, strict);
+    if (first.outcome != WRITTEN)
+        return;
+    Rewrite second = rewrite(first.written, dictionary, strict);
+    if (second.outcome == NOT_LOADED)
+        fail("a written set does not load again", first.written, second, strict);
+    if (first.truncated) {
+        if (second.outcome != WRITTEN)
             return;
-        }
-        if (!packet.get() || !loadAndWrite(*packet, dictionary, strict, first))
-            return;
+        first = second;
+        second = rewrite(first.written, dictionary, strict);
     }
-    DataIO::Memory::MemoryDataSource source(first.data(), first.size());
-    KLV::Reader reader(source);
-    unsigned long long skipped = 0;
-    Templates::auto_ptr<KLV::Packet> packet = reader.nextKLV(skipped, 0);
-    Bytes second;
-    if (!loadAndWrite(*packet, dictionary, strict, second) || second != first) {
-        std::fprintf(stderr, "a written set does not write back the same bytes\n");
-        std::abort();
-    }
+    if (second.outcome != WRITTEN || second.written != first.written)
+        fail("a written set does not write back the same bytes", first.written, second, strict);
 }
 
 } // namespace
@@ -100,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!primer.get())
         primer.reset(new Packs::PrimerPack);
     Metadata::PartitionDictionary partition(dictionary, primer);
-    const Bytes set(data + setStart, data + size);
+    const Bytes set(data + std::min<size_t>(setStart, size), data + size);
     roundTrip(set, partition, true);
     roundTrip(set, partition, false);
     return 0;
