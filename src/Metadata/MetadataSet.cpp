@@ -321,7 +321,9 @@ void MetadataSet::Impl::storeItem(const Types::LocalTag& tag, unsigned long long
         return;
     }
     const std::size_t itemSize = bytes.size();
-    if (r.definition && itemSize == 32 && r.definition->universalLabel() == DMS1::DMS1MetadataULs::extendedClipID())
+    Elements::iterator defined = r.definition ? elements.find(r.definition->universalLabel()) : elements.end();
+    if (defined != elements.end() && itemSize == 32 &&
+        r.definition->universalLabel() == DMS1::DMS1MetadataULs::extendedClipID())
         bytes.resize(64, 0); // a 32-byte UMID widens to the 64-byte form
 
     Templates::auto_ptr<Types::BaseType> built;
@@ -329,8 +331,7 @@ void MetadataSet::Impl::storeItem(const Types::LocalTag& tag, unsigned long long
         BytesSource source(bytes.data(), bytes.size());
         KLV::Value item(source, bytes.size());
         if (r.definition) {
-            Elements::iterator defined = elements.find(r.definition->universalLabel());
-            if (defined != elements.end() && defined->second) {
+            if (defined != elements.end()) {
                 try {
                     defined->second->load(item);
                 } catch (const Exceptions::InvalidMetaAttribute&) {
