@@ -5,6 +5,7 @@
 #include "Packs/PrimerPack.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -145,6 +146,79 @@ Bytes write(Metadata::PartitionMetadata& m, bool dark, int order, bool primer)
     DataIO::Memory::MemoryDataSink sink;
     m.serialize(sink, dark, static_cast<Metadata::PartitionMetadata::SerializationOrder>(order), primer);
     return sinkBytes(sink);
+}
+
+} // namespace HeaderMetadataTesting
+
+#include "Metadata/ArrayReferenceElement.h"
+#include "Metadata/BatchReferenceElement.h"
+#include "Metadata/ReferenceElement.h"
+#include "Metadata/SimpleElement.h"
+#include "Metadata/Visitors/ElementVisitor.h"
+#include "MetaMetadata/MetaElement.h"
+
+namespace HeaderMetadataTesting {
+
+void refer(Metadata::MetadataSet& from, const Types::UniversalLabel& label, Metadata::MetadataSet& to)
+{
+    struct V : Metadata::Visitors::NullNonConstElementVisitor {
+        using NullNonConstElementVisitor::visit;
+        void visit(Metadata::ReferenceElement& e) override { e.set(target); }
+        void visit(Metadata::ArrayReferenceElement& e) override { e.append(target); }
+        void visit(Metadata::BatchReferenceElement& e) override { e.append(target); }
+        Metadata::MetadataSet* target = nullptr;
+    } v;
+    v.target = &to;
+    from.find(label).accept(v);
+}
+
+void setValue(Metadata::MetadataSet& set, const Types::UniversalLabel& label,
+              Templates::auto_ptr<Types::SimpleDataType> value)
+{
+    Metadata::Visitors::GetNonConstElementVisitor<Metadata::SimpleElement> simple;
+    set.find(label).accept(simple);
+    if (!simple.result())
+        throw std::runtime_error("not a simple element");
+    simple.result()->set(value, true);
+}
+
+std::vector<KLV::Key> writtenKeys(const Bytes& bytes)
+{
+    std::vector<KLV::Key> keys;
+    DataIO::Memory::MemoryDataSource source(bytes.data(), bytes.size());
+    KLV::Reader reader(source);
+    while (!source.endOfStream()) {
+        unsigned long long skipped = 0;
+        Templates::auto_ptr<KLV::Packet> packet = reader.nextKLV(skipped, 0);
+        if (!Packs::isPrimerPack(packet->key()))
+            keys.push_back(packet->key());
+        packet->value().discard();
+    }
+    return keys;
+}
+
+void RecordingListener::createdMetadataSet(Metadata::MetadataSet* set)
+{
+    events.push_back("created");
+    live.push_back(set);
+}
+
+void RecordingListener::removedMetadataSet(Metadata::MetadataSet* set)
+{
+    events.push_back("removed set");
+    live.erase(std::remove(live.begin(), live.end(), set), live.end());
+}
+
+void RecordingListener::addedElement(Metadata::MetadataSet&, const MetaMetadata::MetaElement* definition,
+                                     Metadata::Element&, const Types::BaseType&)
+{
+    events.push_back(std::string("added ") + (definition ? VelmoraTest::N(definition->universalLabel().toString(Types::DOTTED_HEX)) : "?"));
+}
+
+void RecordingListener::removedElement(Metadata::MetadataSet&, const MetaMetadata::MetaElement* definition,
+                                       Metadata::Element&, const Types::BaseType&)
+{
+    events.push_back(std::string("removed ") + (definition ? VelmoraTest::N(definition->universalLabel().toString(Types::DOTTED_HEX)) : "?"));
 }
 
 } // namespace HeaderMetadataTesting

@@ -7,7 +7,11 @@
 #include "Exceptions/Exceptions.h"
 #include "KLV/Packet.h"
 #include "KLV/Reader.h"
+#include "Metadata/MetadataSet.h"
 #include "Metadata/PartitionMetadata.h"
+#include "Metadata/PartitionMetadataListener.h"
+#include "Types/SimpleDataType.h"
+#include "Types/UniversalLabel.h"
 #include "MetaMetadata/Dictionary.h"
 #include "Templates/SharedPtr.h"
 #include "Templates/auto_ptr.h"
@@ -64,5 +68,54 @@ struct PartitionHeader {
 std::vector<PartitionHeader> partitionHeaders(const Bytes& file);
 
 Bytes write(Velmora::Metadata::PartitionMetadata& m, bool dark, int order, bool primer);
+
+} // namespace HeaderMetadataTesting
+
+namespace HeaderMetadataTesting {
+
+// A strong or weak reference from the property label of from to to: set on
+// a reference element, appended to a reference collection.
+void refer(Velmora::Metadata::MetadataSet& from, const Velmora::Types::UniversalLabel& label,
+           Velmora::Metadata::MetadataSet& to);
+// Sets a simple property.
+void setValue(Velmora::Metadata::MetadataSet& set, const Velmora::Types::UniversalLabel& label,
+              Velmora::Templates::auto_ptr<Velmora::Types::SimpleDataType> value);
+// The keys of the local sets in written bytes, in order, after the primer
+// pack when there is one.
+std::vector<Velmora::KLV::Key> writtenKeys(const Bytes& bytes);
+
+// Everything a listener hears, as lines of text ("created", "added",
+// "removed" ... with the set's position in a list the test keeps).
+class RecordingListener : public Velmora::Metadata::PartitionMetadataListener {
+public:
+    void metadataSetKey(Velmora::KLV::Key&) override { events.push_back("key"); }
+    void createdMetadataSet(Velmora::Metadata::MetadataSet* set) override;
+    void removedMetadataSet(Velmora::Metadata::MetadataSet* set) override;
+    void addedElement(Velmora::Metadata::MetadataSet& set, const Velmora::MetaMetadata::MetaElement* definition,
+                      Velmora::Metadata::Element&, const Velmora::Types::BaseType&) override;
+    void updatedElement(Velmora::Metadata::MetadataSet&, const Velmora::MetaMetadata::MetaElement*,
+                        Velmora::Metadata::Element&, const Velmora::Types::Collection&,
+                        const Velmora::Types::Collection&) override
+    {
+        events.push_back("updated collection");
+    }
+    void updatedElement(Velmora::Metadata::MetadataSet&, const Velmora::MetaMetadata::MetaElement*,
+                        Velmora::Metadata::Element&, const Velmora::Types::SimpleDataType&,
+                        const Velmora::Types::SimpleDataType&) override
+    {
+        events.push_back("updated");
+    }
+    void updatedElementCollection(Velmora::Metadata::MetadataSet&, const Velmora::MetaMetadata::MetaElement*,
+                                  Velmora::Metadata::Element&, const Velmora::Types::Collection&, unsigned int,
+                                  const Velmora::Types::BaseType*) override
+    {
+        events.push_back("item");
+    }
+    void removedElement(Velmora::Metadata::MetadataSet&, const Velmora::MetaMetadata::MetaElement* definition,
+                        Velmora::Metadata::Element&, const Velmora::Types::BaseType&) override;
+
+    std::vector<std::string> events;
+    std::vector<Velmora::Metadata::MetadataSet*> live; // sets created and not removed, as heard
+};
 
 } // namespace HeaderMetadataTesting
