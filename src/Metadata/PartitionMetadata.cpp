@@ -27,6 +27,8 @@
 #include "Types/Visitors/NullVisitor.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace Velmora {
 namespace Metadata {
@@ -226,8 +228,49 @@ void PartitionMetadata::Impl::refresh(bool withGeneration)
     sizesStale = false;
 }
 
+namespace {
+
+// Whether two of the identifiers are equal, in time linear in their count:
+// an open-addressing table of the 16 bytes as two 64-bit halves.
+bool anyRepeated(const Templates::vector<Templates::pair<std::uint64_t, std::uint64_t>>& ids)
+{
+    std::size_t capacity = 16;
+    while (capacity < ids.size() * 2)
+        capacity *= 2;
+    Templates::vector<Templates::pair<std::uint64_t, std::uint64_t>> table(capacity);
+    Templates::vector<unsigned char> used(capacity, 0);
+    for (const Templates::pair<std::uint64_t, std::uint64_t>& id : ids) {
+        std::uint64_t h = (id.first ^ (id.second * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL;
+        std::size_t slot = static_cast<std::size_t>(h >> 20) & (capacity - 1);
+        while (used[slot]) {
+            if (table[slot] == id)
+                return true;
+            slot = (slot + 1) & (capacity - 1);
+        }
+        used[slot] = 1;
+        table[slot] = id;
+    }
+    return false;
+}
+
+} // namespace
+
 void PartitionMetadata::Impl::checkIdentifiers() const
 {
+    // Only when some identifier repeats is the first repeat looked for in
+    // set order.
+    Templates::vector<Templates::pair<std::uint64_t, std::uint64_t>> ids;
+    ids.reserve(sets.size());
+    for (Sets::const_iterator i = sets.begin(); i != sets.end(); ++i) {
+        if (const Types::UUID* id = i->second->instanceUID()) {
+            Templates::pair<std::uint64_t, std::uint64_t> halves;
+            std::memcpy(&halves.first, id->rawBuffer(), 8);
+            std::memcpy(&halves.second, id->rawBuffer() + 8, 8);
+            ids.push_back(halves);
+        }
+    }
+    if (!anyRepeated(ids))
+        return;
     Templates::set<Types::UUID> seen;
     for (Sets::const_iterator i = sets.begin(); i != sets.end(); ++i) {
         const Types::UUID* id = i->second->instanceUID();
@@ -715,15 +758,14 @@ unsigned int PartitionMetadata::calculateSerializationOrder(Templates::vector<co
         visited.insert(*preface->instanceUID());
     order.push_back(preface);
     getChildStrongReferencesRecursive(*this, *preface, order, visited, withInvalid, depthFirst);
-    Templates::set<const MetadataSet*> present(order.begin(), order.end());
-    unsigned int unreached = 0;
+    Templates::vector<const MetadataSet*> present(order.begin(), order.end());
+    std::sort(present.begin(), present.end());
+    const std::size_t reached = order.size();
     for (Sets::const_iterator i = impl_->sets.begin(); i != impl_->sets.end(); ++i) {
-        if (present.insert(i->second).second) {
+        if (!std::binary_search(present.begin(), present.end(), i->second))
             order.push_back(i->second);
-            ++unreached;
-        }
     }
-    return unreached;
+    return static_cast<unsigned int>(order.size() - reached);
 }
 
 } // namespace Metadata
