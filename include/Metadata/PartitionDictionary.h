@@ -31,7 +31,8 @@ public:
     PartitionDictionary(const PartitionDictionary&) = delete;
     PartitionDictionary& operator=(const PartitionDictionary&) = delete;
 
-    // The primer's tag for label; Exceptions::LocalTagNotFound when it has none.
+    // The primer's tag for label; Exceptions::LocalTagNotFound when it has none
+    // or when the primer gives that tag to another label, or it is 00.00.
     const Types::LocalTag& find(const Types::UniversalLabel& label) const;
     // The label of a tag read from a local set. Throws InvalidLocalTag (00.00),
     // NotFoundInPrimer, LocalTagNotFound or UniversalLabelCollision (strict

@@ -45,10 +45,11 @@ namespace Velmora {
 // and for collections the kind of the definition, choose the element class.
 class CreateInvalidElementVisitor : public Types::Visitors::NonConstDelegateToBaseVisitor {
 public:
+    // The elements made report to the set's owner through the set.
     CreateInvalidElementVisitor(Templates::vector<Metadata::Element*>& invalid, Metadata::Element::Attribute attribute,
-                                Metadata::MetadataSetOwner* owner, const MetaMetadata::MetaElement* definition,
-                                Metadata::MetadataSet& set, Templates::auto_ptr<Types::BaseType>& value)
-        : invalid_(invalid), attribute_(attribute), owner_(owner), definition_(definition), set_(set), value_(value)
+                                const MetaMetadata::MetaElement* definition, Metadata::MetadataSet& set,
+                                Templates::auto_ptr<Types::BaseType>& value)
+        : invalid_(invalid), attribute_(attribute), definition_(definition), set_(set), value_(value)
     {
     }
 
@@ -87,7 +88,6 @@ private:
 
     Templates::vector<Metadata::Element*>& invalid_;
     Metadata::Element::Attribute attribute_;
-    Metadata::MetadataSetOwner* owner_;
     const MetaMetadata::MetaElement* definition_;
     Metadata::MetadataSet& set_;
     Templates::auto_ptr<Types::BaseType>& value_;
@@ -294,7 +294,7 @@ void MetadataSet::Impl::makeInvalid(Templates::auto_ptr<Types::BaseType> value, 
                                     const MetaMetadata::MetaElement* definition)
 {
     invalid.reserve(invalid.size() + 1);
-    CreateInvalidElementVisitor visitor(invalid, attribute, owner, definition, self, value);
+    CreateInvalidElementVisitor visitor(invalid, attribute, definition, self, value);
     Types::BaseType* v = value.get();
     v->accept(visitor);
 }
@@ -321,7 +321,9 @@ void MetadataSet::Impl::storeItem(const Types::LocalTag& tag, unsigned long long
         return;
     }
     const std::size_t itemSize = bytes.size();
-    if (r.definition && itemSize == 32 && r.definition->universalLabel() == DMS1::DMS1MetadataULs::extendedClipID())
+    Elements::iterator defined = r.definition ? elements.find(r.definition->universalLabel()) : elements.end();
+    if (defined != elements.end() && itemSize == 32 &&
+        r.definition->universalLabel() == DMS1::DMS1MetadataULs::extendedClipID())
         bytes.resize(64, 0); // a 32-byte UMID widens to the 64-byte form
 
     Templates::auto_ptr<Types::BaseType> built;
@@ -329,8 +331,7 @@ void MetadataSet::Impl::storeItem(const Types::LocalTag& tag, unsigned long long
         BytesSource source(bytes.data(), bytes.size());
         KLV::Value item(source, bytes.size());
         if (r.definition) {
-            Elements::iterator defined = elements.find(r.definition->universalLabel());
-            if (defined != elements.end() && defined->second) {
+            if (defined != elements.end()) {
                 try {
                     defined->second->load(item);
                 } catch (const Exceptions::InvalidMetaAttribute&) {

@@ -71,6 +71,19 @@ const Types::LocalTag& PartitionDictionary::find(const Types::UniversalLabel& la
     const Types::LocalTag* tag = impl_->primer->find(label);
     if (!tag)
         VELMORA_THROW(LocalTagNotFound, "No LocalTag defined for this UniversalLabel");
+    // A primer that registered one tag for two labels keeps the tag for the
+    // first: writing the second under it would make it read back as the
+    // first. Under 00.00 it would not read back at all.
+    const Types::UniversalLabel* back = impl_->primer->find(*tag);
+    if (tagNumber(*tag) == 0 || !back || !(*back == label)) {
+        Templates::wstring message = Platform::stringToWstring("The primer's tag ");
+        message += tag->toString(Types::DOTTED_HEX);
+        message += Platform::stringToWstring(" for UniversalLabel ");
+        message += label.toString(Types::DOTTED_HEX);
+        message += Platform::stringToWstring(tagNumber(*tag) == 0 ? " is the invalid tag"
+                                                                   : " stands for another label");
+        VELMORA_THROW(LocalTagNotFound, message.c_str());
+    }
     return *tag;
 }
 

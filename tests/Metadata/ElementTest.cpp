@@ -38,11 +38,16 @@ Templates::auto_ptr<Types::SimpleDataType> bytesValue(size_t size)
     return Templates::auto_ptr<Types::SimpleDataType>(new Types::Unknown(b.data(), static_cast<unsigned int>(size)));
 }
 
-Templates::auto_ptr<Types::SimpleDataType> uuid(unsigned char fill)
+Templates::auto_ptr<Types::UUID> uuidOf(unsigned char fill)
 {
     unsigned char b[16];
     std::fill(b, b + 16, fill);
-    return Templates::auto_ptr<Types::SimpleDataType>(new Types::UUID(b));
+    return Templates::auto_ptr<Types::UUID>(new Types::UUID(b));
+}
+
+Templates::auto_ptr<Types::SimpleDataType> uuid(unsigned char fill)
+{
+    return Templates::auto_ptr<Types::SimpleDataType>(uuidOf(fill).release());
 }
 
 // A set of the given definition with an InstanceUID.
@@ -132,8 +137,9 @@ TEST(Element, ItemLengthFieldWidths)
             const Bytes written = sinkBytes(sink);
             ASSERT_EQ(header.size() + c.valueSize, written.size());
             EXPECT_EQ(header, Bytes(written.begin(), written.begin() + header.size()));
-            if (c.valueSize)
+            if (c.valueSize) {
                 EXPECT_EQ(static_cast<unsigned char>(c.valueSize - 1), written.back());
+            }
         } else {
             EXPECT_THROW_MESSAGE(element.serialize(sink, w.partition, c.width), Exceptions::InvalidElementLength,
                                  "Type size exceeded");
@@ -274,4 +280,35 @@ TEST(ReferenceElement, RefusesTargetsItCannotRefer)
     ReferenceElement unknown(Templates::auto_ptr<Types::Reference>(), unknownAttribute("12.34"), set);
     EXPECT_THROW(unknown.set(static_cast<const MetadataSet*>(nullptr)), Exceptions::InvalidMetaAttribute);
     EXPECT_THROW(unknown.set(Templates::auto_ptr<Types::SimpleDataType>(new Types::UInt8(1))), Exceptions::InvalidChange);
+}
+
+TEST(Element, CloneBindsADeepCopyToTheTargetSet)
+{
+    World w;
+    MetadataSet source(key(Labels::SET), w.definition(Labels::SET), nullptr);
+    RecordingOwner targetOwner;
+    MetadataSet target(key(Labels::SET), w.definition(Labels::SET), &targetOwner);
+    SimpleElement& u16 = as<SimpleElement>(source.find(label(Labels::U16)));
+    u16.set(Templates::auto_ptr<Types::SimpleDataType>(new Types::UInt16(3)), false);
+    Metadata::BatchReferenceElement& packages = as<Metadata::BatchReferenceElement>(source.find(label(Labels::PACKAGES)));
+    packages.appendUnverifiedReference(Templates::auto_ptr<Types::Reference>(new Types::StrongReference(*uuidOf(1))));
+
+    for (Element* original : {static_cast<Element*>(&u16), static_cast<Element*>(&packages)}) {
+        SCOPED_TRACE(classOf(original));
+        targetOwner.events.clear();
+        Templates::auto_ptr<Element> copy = original->clone(target);
+        EXPECT_EQ(classOf(original), classOf(copy.get()));
+        EXPECT_EQ(&target, &copy->metadataSet());
+        EXPECT_EQ(original->metaAttribute().get(), copy->metaAttribute().get());
+        ASSERT_EQ(1u, targetOwner.events.size());
+        EXPECT_EQ("added", targetOwner.events[0].kind);
+        EXPECT_EQ(copy.get(), targetOwner.events[0].element);
+        DataIO::Memory::MemoryDataSink a, b;
+        original->serialize(a, w.partition, 2);
+        copy->serialize(b, w.partition, 2);
+        EXPECT_EQ(sinkBytes(a), sinkBytes(b));
+    }
+    Templates::auto_ptr<Element> copy = u16.clone(target);
+    as<SimpleElement>(*copy).set(Templates::auto_ptr<Types::SimpleDataType>(new Types::UInt16(4)), false);
+    EXPECT_EQ(3u, static_cast<const Types::UInt16*>(u16.value())->value());
 }

@@ -215,6 +215,12 @@ TEST(MetadataSet, ItemsThatDoNotFitTheirTypeAreKeptWhole)
          "unknown 5 41.03 SimpleElement", item(0x4103, be(1, 4) + be(16, 4) + uid(1) + hex("ee"))},
         {"misplaced 4-byte property, 5 bytes", item(0x4111, hex("00 00 00 01 02")), "unknown 5 41.11 SimpleElement",
          item(0x4111, hex("00 00 00 01 02"))},
+        {"array read at a wider declared stride", item(0x4103, be(1, 4) + be(20, 4) + uid(1) + hex("01 02 03 04")),
+         nullptr, item(0x4103, be(1, 4) + be(20, 4) + uid(1) + hex("01 02 03 04"))},
+        {"empty array of element size 0", item(0x4103, be(0, 4) + be(0, 4)), nullptr,
+         item(0x4103, be(0, 4) + be(0, 4))},
+        {"array of a narrower declared stride", item(0x4103, be(2, 4) + be(8, 4) + uid(1)),
+         "unknown 5 41.03 SimpleElement", item(0x4103, be(2, 4) + be(8, 4) + uid(1))},
         {"clip ID of 32 bytes widens", item(0x4106, Bytes(32, 7)), nullptr,
          item(0x4106, Bytes(32, 7) + Bytes(32, 0))},
         {"clip ID of 64 bytes", item(0x4106, Bytes(64, 7)), nullptr, item(0x4106, Bytes(64, 7))},
@@ -270,6 +276,12 @@ TEST(MetadataSet, WritesInLabelOrderWithItsBerSize)
     EXPECT_EQ(10u, set.size());
     EXPECT_EQ(20u, set.serializedSize(false));
     EXPECT_EQ(setKey() + hex("83 00 00 00"), serializedBytes(set, w.partition, false));
+    for (unsigned char size : {0, 10}) {
+        set.berLength(size);
+        DataIO::Memory::MemoryDataSink sink;
+        EXPECT_THROW_MESSAGE(set.serialize(sink, w.partition, false), Exceptions::InvalidFormat, "Invalid BER size");
+        EXPECT_EQ(setKey(), sinkBytes(sink));
+    }
 
     // Read in reverse label order with a 1-byte BER length, 80.01 for U8.
     const Bytes items = item(0x8001, hex("2a")) + item(0x4102, hex("00 00 00 03")) + item(0x4101, hex("00 02")) +

@@ -109,6 +109,20 @@ TEST(PartitionDictionary, FindByLabelAsksThePrimerOnly)
                          "No LocalTag defined for this UniversalLabel");
 }
 
+TEST(PartitionDictionary, WritesNoLabelUnderATagThatReadsAsAnother)
+{
+    // The second registration of 80.01 is a duplicate: the tag reads as L_X.
+    PartitionDictionary pd(staticTags(), primerOf({{"80.01", L_X}, {"80.01", L_Y}}));
+    EXPECT_EQ(label(L_X), pd.find(tag("80.01"), true));
+    EXPECT_EQ(tag("80.01"), pd.find(label(L_X)));
+    EXPECT_THROW_MESSAGE(pd.find(label(L_Y)), Exceptions::LocalTagNotFound,
+                         std::string("The primer's tag 80.01 for UniversalLabel ") + L_Y + " stands for another label");
+
+    PartitionDictionary zero(staticTags(), primerOf({{"00.00", L_X}}));
+    EXPECT_THROW_MESSAGE(zero.find(label(L_X)), Exceptions::LocalTagNotFound,
+                         std::string("The primer's tag 00.00 for UniversalLabel ") + L_X + " is the invalid tag");
+}
+
 TEST(PartitionDictionary, AllocatesDynamicTagsUpwardSkippingUsedOnes)
 {
     Templates::SharedPtr<MetaMetadata::Dictionary> d = staticTags();
