@@ -14,7 +14,10 @@
 #include "Metadata/Structural/StructuralMetadataKeys.h"
 #include "Metadata/Structural/StructuralMetadataULs.h"
 #include "Packs/PrimerPack.h"
+#include "MetaMetadata/UnknownAttribute.h"
+#include "Types/Array.h"
 #include "Types/Integers.h"
+#include "Types/LocalTag.h"
 #include "Types/UUID.h"
 
 #include <gtest/gtest.h>
@@ -282,6 +285,35 @@ TEST(PartitionMetadata, SizesOfEmptyHeaderMetadata)
     EXPECT_EQ(16u + 4 + 8, m->serializedSize(true, true));
     EXPECT_EQ(0u, m->serializedSize(true, false));
     EXPECT_EQ(0u, m->serializedSize(false, false));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ValueIndex, OnlySimpleValuesOfDefinedIndexedPropertiesAreIndexed)
+{
+    const Templates::SharedPtr<MetaMetadata::Dictionary> d = VelmoraDictionary::standardDictionary();
+    const MetaMetadata::MetaElement& instanceUID = *d->findMetaElement(Metadata::MetadataULs::instanceUID());
+    const MetaMetadata::MetaElement& trackName = *d->findMetaElement(ULs::trackName());
+    MetadataSet set(Keys::sourceClip(), nullptr, nullptr);
+    Metadata::Listeners::DefaultMetadataIndexListener index;
+    Types::Array uuids(16);
+    uuids.append(Templates::auto_ptr<Types::SimpleDataType>(new Types::UUID(Bytes(16, 3).data())));
+    const Types::UUID id(Bytes(16, 3).data());
+    Metadata::Element& element = *set.createInvalidElement(
+        Metadata::Element::Attribute(new MetaMetadata::UnknownAttribute(Types::LocalTag(Bytes{0x80, 0x01}.data()),
+                                                                        MetaMetadata::UnknownAttribute::NOT_IN_PRIMER),
+                                     true));
+    index.addedElement(set, nullptr, element, id);           // no definition
+    index.addedElement(set, &trackName, element, id);        // not indexed
+    index.addedElement(set, &instanceUID, element, uuids);   // a collection
+    EXPECT_TRUE(index.find(Metadata::MetadataULs::instanceUID(), id).empty());
+    EXPECT_TRUE(index.find(ULs::trackName(), id).empty());
+    index.addedElement(set, &instanceUID, element, id);
+    EXPECT_EQ((Templates::vector<MetadataSet*>{&set}), index.find(Metadata::MetadataULs::instanceUID(), id));
+    index.removedElement(set, &instanceUID, element, id);
+    EXPECT_TRUE(index.find(Metadata::MetadataULs::instanceUID(), id).empty());
 }
 
 } // namespace
