@@ -12,6 +12,7 @@
 #include "Packs/PrimerPack.h"
 #include "Metadata/ArrayReferenceElement.h"
 #include "Metadata/BatchReferenceElement.h"
+#include "Metadata/ReferenceElement.h"
 #include "Metadata/Visitors/ElementVisitor.h"
 #include "Types/Integers.h"
 #include "Types/StrongReference.h"
@@ -203,6 +204,37 @@ TEST(Serialization, TagsAreGeneratedWheneverTheyArePending)
     // A write with the primer generates what is pending itself.
     u.m->createMetadataSet(Keys::networkLocator());
     EXPECT_EQ(write(*u.m, true, 0, true).size(), u.m->serializedSize(true, true));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Serialization, ALongChainOfReferencesIsWalkedWithoutRecursion)
+{
+    // Deeper than a recursive walk's stack would hold.
+    const int depth = 20000;
+    std::unique_ptr<PartitionMetadata> m = emptyMetadata(VelmoraDictionary::standardDictionary());
+    MetadataSet* preface = m->createMetadataSet(Keys::preface());
+    std::vector<MetadataSet*> chain;
+    for (int i = 0; i < depth; ++i)
+        chain.push_back(m->createMetadataSet(Keys::sequence()));
+    Metadata::Visitors::GetNonConstElementVisitor<Metadata::ReferenceElement> storage;
+    preface->find(ULs::contentStorage()).accept(storage);
+    storage.result()->setUnverifiedReference(
+        Templates::auto_ptr<Types::Reference>(new Types::StrongReference(*chain[0]->instanceUID())));
+    for (int i = 0; i + 1 < depth; ++i) {
+        Metadata::Visitors::GetNonConstElementVisitor<Metadata::ArrayReferenceElement> components;
+        chain[i]->find(ULs::structuralComponents()).accept(components);
+        components.result()->appendUnverifiedReference(
+            Templates::auto_ptr<Types::Reference>(new Types::StrongReference(*chain[i + 1]->instanceUID())));
+    }
+    for (bool depthFirst : {true, false}) {
+        Templates::vector<const MetadataSet*> order;
+        EXPECT_EQ(0u, m->calculateSerializationOrder(order, false, depthFirst));
+        ASSERT_EQ(static_cast<std::size_t>(depth + 1), order.size());
+        EXPECT_EQ(chain.back(), order.back());
+    }
 }
 
 } // namespace
