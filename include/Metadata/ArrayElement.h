@@ -1,13 +1,11 @@
-// The element of a property that holds a array of plain values.
+// The element of a property that holds an array of plain values.
 #pragma once
 
 #include "Metadata/Element.h"
 #include "Metadata/ValueHolder.h"
+#include "Types/Array.h"
 
 namespace Velmora {
-namespace Types {
-class Array;
-}
 namespace Metadata {
 
 class ArrayElement : public CollectionElement, public ValueHolder {

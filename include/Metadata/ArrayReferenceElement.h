@@ -1,13 +1,11 @@
-// The element of a property that holds a array of strong or weak references.
+// The element of a property that holds an array of strong or weak references.
 #pragma once
 
 #include "Metadata/Element.h"
 #include "Metadata/ReferenceHolder.h"
+#include "Types/Array.h"
 
 namespace Velmora {
-namespace Types {
-class Array;
-}
 namespace Metadata {
 
 class ArrayReferenceElement : public CollectionReferenceElement, public ReferenceHolder {

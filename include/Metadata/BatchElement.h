@@ -3,11 +3,9 @@
 
 #include "Metadata/Element.h"
 #include "Metadata/ValueHolder.h"
+#include "Types/Batch.h"
 
 namespace Velmora {
-namespace Types {
-class Batch;
-}
 namespace Metadata {
 
 class BatchElement : public CollectionElement, public ValueHolder {

@@ -3,11 +3,9 @@
 
 #include "Metadata/Element.h"
 #include "Metadata/ReferenceHolder.h"
+#include "Types/Batch.h"
 
 namespace Velmora {
-namespace Types {
-class Batch;
-}
 namespace Metadata {
 
 class BatchReferenceElement : public CollectionReferenceElement, public ReferenceHolder {

@@ -7,6 +7,9 @@
 #include "Platform/Memory.h"
 #include "Templates/SharedPtr.h"
 #include "Templates/auto_ptr.h"
+#include "Types/Collection.h"
+#include "Types/Reference.h"
+#include "Types/SimpleDataType.h"
 
 namespace Velmora {
 namespace DataIO {
@@ -15,11 +18,6 @@ class DataSink;
 namespace KLV {
 class Value;
 }
-namespace Types {
-class Collection;
-class Reference;
-class SimpleDataType;
-} // namespace Types
 namespace Metadata {
 
 class MetadataSet;

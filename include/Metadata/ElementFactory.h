@@ -2,12 +2,12 @@
 #pragma once
 
 #include "Metadata/Element.h"
+#include "MetaMetadata/MetaAttribute.h"
 
 namespace Velmora {
 namespace MetaMetadata {
-class MetaAttribute;
 class MetaElement;
-} // namespace MetaMetadata
+}
 namespace Metadata {
 
 class ElementFactory {

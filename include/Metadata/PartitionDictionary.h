@@ -2,17 +2,13 @@
 // label a local tag stands for on reading, which tag a label is written with.
 #pragma once
 
+#include "MetaMetadata/Dictionary.h"
+#include "Packs/PrimerPack.h"
 #include "Platform/Memory.h"
 #include "Templates/SharedPtr.h"
 #include "Templates/auto_ptr.h"
 
 namespace Velmora {
-namespace MetaMetadata {
-class Dictionary;
-}
-namespace Packs {
-class PrimerPack;
-}
 namespace Types {
 class LocalTag;
 class UniversalLabel;

@@ -2,6 +2,7 @@
 
 #include "MetaMetadata/MetaAttribute.h"
 #include "MetaMetadata/MetaCollection.h"
+#include "MetaMetadata/MisplacedAttribute.h"
 #include "MetaMetadata/UnknownAttribute.h"
 #include "Types/Array.h"
 #include "Types/Batch.h"
@@ -201,6 +202,22 @@ TEST(CollectionElement, ReferenceItems)
     EXPECT_THROW(weak.append(&wrongKind), Exceptions::MetadataSetReferenceNotAllowed);
     EXPECT_THROW(weak.append(nullptr), Exceptions::InvalidValue);
     EXPECT_EQ(2, weak.size());
+}
+
+TEST(CollectionElement, LoadsOnlyForADefinedProperty)
+{
+    World w;
+    MetadataSet set(key(Labels::SET), nullptr, nullptr);
+    ArrayElement misplaced(
+        Templates::auto_ptr<Types::Array>(),
+        Element::Attribute(new MetaMetadata::MisplacedAttribute(*w.dictionary->findMetaElement(label(Labels::UL_ARRAY))),
+                           true),
+        set);
+    const Bytes empty = be(0, 4) + be(16, 4);
+    DataIO::Memory::MemoryDataSource source(empty.data(), empty.size());
+    KLV::Value item(source, empty.size());
+    EXPECT_THROW_MESSAGE(misplaced.load(item), Exceptions::InvalidMetaAttribute, "Null Meta Attribute");
+    EXPECT_TRUE(misplaced.empty());
 }
 
 TEST(CollectionElement, EmptyCollectionIsWrittenWithItsHeader)

@@ -277,6 +277,14 @@ TEST(ReferenceElement, RefusesTargetsItCannotRefer)
         set);
     EXPECT_THROW_MESSAGE(misplaced.set(&target.set), Exceptions::InvalidMetaAttribute,
                          "ReferenceElement can not be changed because there is no metaAttribute.");
+    // Bound to a reference collection definition: no single reference type.
+    Templates::SharedPtr<MetaMetadata::MetaAttribute> collection = w.definition(Labels::SET)->findMetaAttribute(
+        label(Labels::WEAK_ARRAY));
+    ReferenceElement single(Templates::auto_ptr<Types::Reference>(), Element::Attribute(collection), set);
+    EXPECT_THROW_MESSAGE(single.set(&target.set), Exceptions::InvalidMetaAttribute,
+                         "Trying to set a value to a ReferenceElement that differs from its MetaAttribute information");
+    EXPECT_TRUE(single.empty());
+
     ReferenceElement unknown(Templates::auto_ptr<Types::Reference>(), unknownAttribute("12.34"), set);
     EXPECT_THROW(unknown.set(static_cast<const MetadataSet*>(nullptr)), Exceptions::InvalidMetaAttribute);
     EXPECT_THROW(unknown.set(Templates::auto_ptr<Types::SimpleDataType>(new Types::UInt8(1))), Exceptions::InvalidChange);

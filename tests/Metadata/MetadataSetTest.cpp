@@ -391,4 +391,10 @@ TEST(MetadataSet, FindInstanceUIDAndInvalidElements)
     } counter;
     set.accept(counter);
     EXPECT_EQ(1, counter.visits);
+    struct ConstVisitor : Metadata::Visitors::MetadataSetVisitor {
+        void visit(const MetadataSet& s) override { seen = &s; }
+        const MetadataSet* seen = nullptr;
+    } constVisitor;
+    static_cast<const MetadataSet&>(set).accept(constVisitor);
+    EXPECT_EQ(&set, constVisitor.seen);
 }
