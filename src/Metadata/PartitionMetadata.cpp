@@ -605,6 +605,9 @@ void PartitionMetadata::removeMetadataListener(Templates::SharedPtr<PartitionMet
 void PartitionMetadata::setMetadataIndexListener(Templates::SharedPtr<Listeners::MetadataIndexListener> listener)
 {
     IndexPtr next = listener;
+    // The current index again: replaying would index every value twice.
+    if (next.get() && next.get() == impl_->index.get())
+        return;
     if (!next.get())
         next = IndexPtr(new Listeners::DefaultMetadataIndexListener(), true);
     const IndexPtr previous = impl_->index;

@@ -187,10 +187,15 @@ TEST(PartitionMetadata, TheTrackIDIndexFollowsChanges)
     EXPECT_TRUE(m->find(Metadata::MetadataULs::instanceUID(), id).empty());
     EXPECT_FALSE(m->removeMetadataSet(id));
 
-    // A new index learns what exists.
+    // A new index learns what exists; installed again, it stays as it is.
     m->setMetadataIndexListener(Templates::SharedPtr<Metadata::Listeners::MetadataIndexListener>());
     EXPECT_EQ((std::vector<MetadataSet*>{first}), withTrackID(*m, 2));
     EXPECT_EQ(1u, m->find(Metadata::MetadataULs::instanceUID(), *first->instanceUID()).size());
+    Templates::SharedPtr<Metadata::Listeners::MetadataIndexListener> mine(
+        new Metadata::Listeners::DefaultMetadataIndexListener, true);
+    m->setMetadataIndexListener(mine);
+    m->setMetadataIndexListener(mine);
+    EXPECT_EQ((std::vector<MetadataSet*>{first}), withTrackID(*m, 2));
 }
 
 TEST(PartitionMetadata, AListenerThrowingAfterTheIndexLeavesItConsistent)
