@@ -6,6 +6,7 @@
 #include "KLV/Key.h"
 #include "Platform/Memory.h"
 #include "Templates/auto_ptr.h"
+#include "Types/Unknown.h"
 
 namespace Velmora {
 namespace DataIO {
@@ -15,9 +16,6 @@ namespace KLV {
 class Packet;
 class Value;
 } // namespace KLV
-namespace Types {
-class Unknown;
-}
 namespace Metadata {
 
 class DarkMetadataSet {

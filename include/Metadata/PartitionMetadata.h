@@ -6,7 +6,11 @@
 #pragma once
 
 #include "KLV/Key.h"
+#include "Metadata/DarkMetadataSet.h"
+#include "Metadata/Listeners/MetadataIndexListener.h"
 #include "Metadata/MetadataSetOwner.h"
+#include "Metadata/PartitionDictionary.h"
+#include "Metadata/PartitionMetadataListener.h"
 #include "Platform/Memory.h"
 #include "Templates/Containers.h"
 #include "Templates/SharedPtr.h"
@@ -23,12 +27,6 @@ namespace Types {
 class UUID;
 }
 namespace Metadata {
-
-class DarkMetadataSet;
-class PartitionMetadataListener;
-namespace Listeners {
-class MetadataIndexListener;
-}
 
 class PartitionMetadata : public MetadataSetOwner {
 public:
