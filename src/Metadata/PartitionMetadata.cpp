@@ -91,6 +91,16 @@ struct PartitionMetadata::Impl {
     // Tells every listener in order. When listener i throws, the index
     // listener, if it was told already, is told undo, so that it keeps no
     // entry of a change that did not happen; then the exception passes on.
+    // Whether the index listener stands among the first count listeners.
+    bool told(std::size_t count) const
+    {
+        for (std::size_t j = 0; j < count && j < registry.size(); ++j) {
+            if (registry[j].get() == index.get())
+                return true;
+        }
+        return false;
+    }
+
     template <typename Call, typename Undo>
     void notify(Call call, Undo undo)
     {
@@ -102,14 +112,10 @@ struct PartitionMetadata::Impl {
                 call(*listener);
             }
         } catch (...) {
-            PartitionMetadataListener* indexListener = index.get();
-            for (std::size_t j = 0; j < i && j < registry.size(); ++j) {
-                if (registry[j].get() == indexListener) {
-                    try {
-                        undo(*index);
-                    } catch (...) {
-                    }
-                    break;
+            if (told(i)) {
+                try {
+                    undo(*index);
+                } catch (...) {
                 }
             }
             throw;
@@ -119,6 +125,21 @@ struct PartitionMetadata::Impl {
     void notifyAll(Call call)
     {
         notify(call, [](PartitionMetadataListener&) {});
+    }
+
+    // Whether element is still one of set's elements (it is no longer while
+    // it is destroyed by MetadataSet::removedInvalidElement).
+    static bool holds(const MetadataSet& set, const Element& element)
+    {
+        for (MetadataSet::const_iterator i = set.begin(); i != set.end(); ++i) {
+            if (i->second == &element)
+                return true;
+        }
+        for (Element* const* i = set.invalidBegin(); i != set.invalidEnd(); ++i) {
+            if (*i == &element)
+                return true;
+        }
+        return false;
     }
 
     // Destroys a set of this header metadata: its elements' removedElement
@@ -660,20 +681,39 @@ void PartitionMetadata::updatedElementCollection(MetadataSet& set, const MetaMet
 void PartitionMetadata::removedElement(MetadataSet& set, const MetaMetadata::MetaElement* definition,
                                        Element& element, const Types::BaseType& value)
 {
-    if (impl_->destroying) {
-        // The set goes whatever a listener says: every listener hears of it.
-        impl_->changed();
-        for (std::size_t i = 0; i < impl_->registry.size(); ++i) {
-            try {
+    impl_->changed();
+    std::size_t i = 0;
+    if (!impl_->destroying) {
+        try {
+            for (; i < impl_->registry.size(); ++i) {
                 const ListenerPtr listener = impl_->registry[i];
                 listener->removedElement(set, definition, element, value);
-            } catch (...) {
+            }
+            return;
+        } catch (...) {
+            if (impl_->holds(set, element)) {
+                // A refused clearing: the value stays, so an index told
+                // already takes it back; the exception passes on.
+                if (impl_->told(i)) {
+                    try {
+                        impl_->index->addedElement(set, definition, element, value);
+                    } catch (...) {
+                    }
+                }
+                throw;
             }
         }
-        return;
+        ++i;
     }
-    impl_->notify([&](PartitionMetadataListener& l) { l.removedElement(set, definition, element, value); },
-                  [&](PartitionMetadataListener& l) { l.addedElement(set, definition, element, value); });
+    // The element is being destroyed whatever a listener says: every
+    // listener hears of it, and their exceptions are dropped.
+    for (; i < impl_->registry.size(); ++i) {
+        try {
+            const ListenerPtr listener = impl_->registry[i];
+            listener->removedElement(set, definition, element, value);
+        } catch (...) {
+        }
+    }
 }
 
 void PartitionMetadata::metadataSetCloned(const MetadataSet&, MetadataSet& clone, bool)

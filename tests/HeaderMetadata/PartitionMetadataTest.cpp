@@ -236,6 +236,27 @@ TEST(PartitionMetadata, AListenerThrowingAfterTheIndexLeavesItConsistent)
     m.reset();
 }
 
+TEST(PartitionMetadata, AnInvalidElementDestroyedAgainstAListenerLeavesTheIndex)
+{
+    Ordered<ThrowingListener, Metadata::Listeners::DefaultMetadataIndexListener> listeners;
+    std::unique_ptr<PartitionMetadata> m = emptyMetadata(VelmoraDictionary::standardDictionary());
+    m->setMetadataIndexListener(listeners.high());
+    m->addMetadataListener(listeners.low(), false);
+    // A set of an undefined key: its InstanceUID is a misplaced property.
+    Bytes key = VelmoraTest::hex("06 0e 2b 34 02 53 01 01 0d 01 01 01 01 7f 7f 00");
+    const Bytes packet = klv(key, item(0x3c0a, Bytes(16, 0x42)));
+    PacketOf p(packet);
+    MetadataSet* group = m->load(*p);
+    ASSERT_NE(nullptr, group);
+    const Types::UUID id(Bytes(16, 0x42).data());
+    EXPECT_EQ((Templates::vector<MetadataSet*>{group}), m->find(Metadata::MetadataULs::instanceUID(), id));
+    // The listener before the index refuses; the element goes all the same.
+    listeners.first.onElement = true;
+    group->removedInvalidElement(*group->invalidBegin());
+    EXPECT_TRUE(m->find(Metadata::MetadataULs::instanceUID(), id).empty());
+    listeners.first.onElement = false;
+}
+
 TEST(PartitionMetadata, ARefusedRemovalIsAnnouncedAgain)
 {
     Ordered<RecordingListener, ThrowingListener> listeners;
