@@ -88,9 +88,6 @@ struct PartitionMetadata::Impl {
         tagsPending = true;
     }
 
-    // Tells every listener in order. When listener i throws, the index
-    // listener, if it was told already, is told undo, so that it keeps no
-    // entry of a change that did not happen; then the exception passes on.
     // Whether the index listener stands among the first count listeners.
     bool told(std::size_t count) const
     {
@@ -101,6 +98,9 @@ struct PartitionMetadata::Impl {
         return false;
     }
 
+    // Tells every listener in order. When listener i throws, the index
+    // listener, if it was told already, is told undo, so that it keeps no
+    // entry of a change that did not happen; then the exception passes on.
     template <typename Call, typename Undo>
     void notify(Call call, Undo undo)
     {
