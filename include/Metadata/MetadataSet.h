@@ -93,6 +93,23 @@ public:
     // no invalid element of this set.
     void removedInvalidElement(const Element* element);
 
+    // Queries over the defined elements bound to a MetaAttribute, in label
+    // order; each appends to elements. They read every attribute's property
+    // "RequiresSemanticsValidation" and throw Exceptions::NotFound at the
+    // first attribute that lacks it.
+    // Empty required ("Req", "E/req") properties.
+    void openElements(Templates::vector<Element*>& elements) const;
+    // "B.Effort" properties that are empty or hold their distinguished value.
+    void incompleteElements(Templates::vector<Element*>& elements) const;
+    // Properties needing semantic validation: empty ones.
+    void possiblyOpenElements(Templates::vector<Element*>& elements) const;
+    // ... holding their distinguished value.
+    void possiblyIncompleteElements(Templates::vector<Element*>& elements) const;
+    // ... holding a value.
+    void possiblyForbiddenElements(Templates::vector<Element*>& elements) const;
+    // ... empty or holding their distinguished value.
+    void getSemanticsValidationElements(Templates::vector<Element*>& elements) const;
+
 private:
     MetadataSet(const MetadataSet&) = delete;
     MetadataSet& operator=(const MetadataSet&) = delete;

@@ -1,0 +1,9 @@
+#include "DarkParsedGroup.h"
+
+namespace Velmora {
+namespace Metadata {
+
+DarkParsedGroup::~DarkParsedGroup() {}
+
+} // namespace Metadata
+} // namespace Velmora
