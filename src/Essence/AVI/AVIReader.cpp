@@ -39,7 +39,6 @@ const unsigned int VIDS = fourCC("vids");
 const unsigned int IAVS = fourCC("iavs");
 
 const unsigned long long CHUNK_HEADER_SIZE = 8;
-const unsigned long long LIST_HEADER_SIZE = 12;
 const unsigned long long HEADER_FIELDS_SIZE = 56;
 
 using Bytes = Templates::vector<unsigned char>;

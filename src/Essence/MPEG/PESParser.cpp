@@ -3,6 +3,7 @@
 #include "DataIO/SyncWordFinder.h"
 #include "Exceptions/Exceptions.h"
 
+#include <cstring>
 #include <string>
 
 namespace Velmora {
@@ -18,6 +19,7 @@ const unsigned long long PACKET_START_SIZE = 6;
 // step's bytes handed out as payload, up to UNBOUNDED_LIMIT bytes in all.
 const unsigned long long UNBOUNDED_STEP = 1ULL << 20;
 const unsigned long long UNBOUNDED_LIMIT = 0x1000000000ULL;
+const unsigned long long SEARCH_PIECE = 65536;
 
 // Header bytes one at a time from the reader's pieces, without a slice per
 // byte; what is left of the last piece goes back to the reader.
@@ -101,6 +103,65 @@ std::string hexText(unsigned long long value)
     return text;
 }
 
+// Searches positions 0 to limit from the reader's position for the start
+// code 00 00 01 id, as the finder (made for that code) does: on a match the
+// bytes before it go to passed and the reader stays at the start code;
+// otherwise limit bytes, or all up to the end of the stream, go to passed.
+// Candidates inside a piece are found with memchr; those that straddle two
+// pieces are left to the finder.
+bool findStartCode(DataIO::SliceReader& reader, DataIO::SyncWordFinder& finder, unsigned char id,
+                   unsigned long long limit, DataIO::Chain& passed)
+{
+    unsigned long long examined = 0;
+    for (;;) {
+        if (reader.endOfStream())
+            return false;
+        const unsigned long long remaining = limit - examined;
+        Templates::auto_ptr<DataIO::Slice> piece = reader.nextSlice(SEARCH_PIECE);
+        if (!piece.get() || piece->size() == 0)
+            return false; // an open source with nothing to give now
+        const unsigned long long size = piece->size();
+        if (size < DataIO::SyncWordFinder::SYNC_WORD_SIZE) {
+            reader.unget(piece);
+            DataIO::SyncResult result;
+            const bool found = finder.find(size < remaining ? size : remaining, result);
+            const unsigned long long consumed = result.data.data_size();
+            examined += consumed;
+            passed.push_back(result.data);
+            if (found)
+                return true;
+            if (consumed == 0)
+                return false;
+            continue;
+        }
+        const unsigned char* bytes = piece->begin();
+        unsigned long long last = size - DataIO::SyncWordFinder::SYNC_WORD_SIZE;
+        const bool capped = last > remaining;
+        if (capped)
+            last = remaining;
+        // The 01 of a candidate c sits at c + 2.
+        const unsigned char* end = bytes + last + 3;
+        for (const unsigned char* at = bytes + 2; at < end; ++at) {
+            at = static_cast<const unsigned char*>(std::memchr(at, 1, static_cast<size_t>(end - at)));
+            if (!at)
+                break;
+            if (at[-2] == 0 && at[-1] == 0 && at[1] == id) {
+                reader.unget(piece->splice(at - 2));
+                passed.push_back(piece);
+                return true;
+            }
+        }
+        // Without a match the positions examined are consumed, except that
+        // the last three bytes of a piece start candidates that straddle.
+        const unsigned long long keep = capped ? remaining : size - (DataIO::SyncWordFinder::SYNC_WORD_SIZE - 1);
+        reader.unget(piece->splice(bytes + keep));
+        passed.push_back(piece);
+        examined += keep;
+        if (capped)
+            return false;
+    }
+}
+
 } // namespace
 
 unsigned int readHeader(DataIO::SliceReader& reader, const header_PACKET*, unsigned long long& pts)
@@ -145,7 +206,7 @@ struct PESParser::Impl {
     VELMORA_CLASS_ALLOCATION
 
     Impl(const Templates::SharedPtr<DataIO::SliceSource>& source, unsigned long long maximumSkip, bool passThrough)
-        : reader(source), finder(new DataIO::SyncWordFinder(reader, START_CODE, START_CODE_MASK)), position(0),
+        : reader(source), finder(new DataIO::SyncWordFinder(reader, START_CODE, START_CODE_MASK)), streamId(0), position(0),
           maximumSkip(maximumSkip), parseHeader(false), pts(0), initialised(false), passThrough(passThrough),
           skippedAtStart(0), unbounded(false), unboundedSearched(0)
     {
@@ -160,6 +221,7 @@ struct PESParser::Impl {
 
     DataIO::SliceReader reader;
     Templates::auto_ptr<DataIO::SyncWordFinder> finder;
+    unsigned char streamId;
     unsigned long long position;
     unsigned long long maximumSkip;
     DataIO::Chain pending;
@@ -197,6 +259,7 @@ void PESParser::Impl::initialise()
         const unsigned int id = found.word >> 24;
         if (id >= 0xBC) {
             parseHeader = id == 0xBD || id >= 0xC0;
+            streamId = static_cast<unsigned char>(id);
             finder.reset(new DataIO::SyncWordFinder(reader, START_CODE | id << 24, 0xFFFFFFFF));
             initialised = true;
             load();
@@ -209,10 +272,10 @@ void PESParser::Impl::initialise()
 
 void PESParser::Impl::loadUnboundedStep()
 {
-    DataIO::SyncResult found;
-    const bool match = finder->find(UNBOUNDED_STEP, found);
-    unboundedSearched += found.data.data_size();
-    pending.push_back(found.data);
+    DataIO::Chain passed;
+    const bool match = findStartCode(reader, *finder, streamId, UNBOUNDED_STEP, passed);
+    unboundedSearched += passed.data_size();
+    pending.push_back(passed);
     if (match || reader.endOfStream()) {
         unbounded = false;
         return;
@@ -231,9 +294,9 @@ bool PESParser::Impl::load()
         loadUnboundedStep();
         return reader.absoluteOffset() != start;
     }
-    DataIO::SyncResult passed;
+    DataIO::Chain passed;
     // A limit of at least 1 lets every search move on, even with no skip allowed.
-    if (!finder->find(maximumSkip ? maximumSkip : 1, passed))
+    if (!findStartCode(reader, *finder, streamId, maximumSkip ? maximumSkip : 1, passed))
         return reader.absoluteOffset() != start;
 
     Templates::auto_ptr<DataIO::Slice> opening = reader.readAligned(PACKET_START_SIZE);
@@ -246,7 +309,7 @@ bool PESParser::Impl::load()
         headerSize = readHeader(reader, header, pts);
     }
     if (passThrough)
-        pending.push_back(passed.data);
+        pending.push_back(passed);
     if (length == 0) {
         unbounded = true;
         unboundedSearched = 0;
