@@ -334,7 +334,8 @@ TEST(AVIReader, ShortAndMissingHeaderChunks)
 
 TEST(AVIReader, FormatsAndSuperIndexPrefix)
 {
-    // indx: longs per entry, sub type, type, entries in use, chunk id.
+    // indx: longs per entry, sub type, type, entries in use, chunk id; one
+    // too short to hold a chunk id leaves the stream's own prefix.
     const Bytes indx = chunk("indx", concat({Bytes{4, 0, 0, 0}, le32(0), text("02wb"), Bytes(12)}));
     Bytes compression = Bytes(40);
     const Bytes mjpg = text("MJPG");
@@ -343,7 +344,7 @@ TEST(AVIReader, FormatsAndSuperIndexPrefix)
         avi(concat({avih(), list("LIST", "strl", concat({strh("vids"), chunk("strf", compression)})),
                     list("LIST", "strl", concat({strh("auds"), chunk("strf", Bytes{0x50, 0x00, 1, 0}), indx})),
                     list("LIST", "strl", concat({strh("iavs"), strf(4, 0)})),
-                    list("LIST", "strl", concat({strh("txts"), strf(4, 0)}))}),
+                    list("LIST", "strl", concat({strh("txts"), strf(4, 0), chunk("indx", Bytes{4, 0, 0, 0})}))}),
             chunk("00dc", Bytes{1}));
     DataIO::SliceReader reader(memorySource(file, 11));
     AVIReader avi(reader);

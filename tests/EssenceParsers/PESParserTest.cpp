@@ -258,29 +258,52 @@ Bytes filled(size_t n, unsigned char value)
 
 TEST(PESParser, LocksOnTheFirstPESStreamAfterPackAndSystemHeaders)
 {
+    const Bytes audio = packet(0xC0, hex("80 00 00"), hex("C1 C2"));
     struct Case {
         const char* name;
         Bytes stream;
+        unsigned long long maximumSkip;
+        bool passThrough;
         Bytes expected;
     } cases[] = {
         {"video after pack and system headers, audio dropped",
          concat({hex("00 00 01 BA 44 00 04 00 04 01 01 89 C3 F8"), hex("00 00 01 BB 00 03 80 00 01"),
-                 packet(0xE0, hex("80 80 05 21 00 05 BF 21"), hex("01 02 03")),
-                 packet(0xC0, hex("80 00 00"), hex("C1 C2")), packet(0xE0, hex("80 00 00"), hex("04 05"))}),
-         hex("01 02 03 04 05")},
+                 packet(0xE0, hex("80 80 05 21 00 05 BF 21"), hex("01 02 03")), audio,
+                 packet(0xE0, hex("80 00 00"), hex("04 05"))}),
+         64, false, hex("01 02 03 04 05")},
+        {"pass-through hands out the audio packet",
+         concat({packet(0xE0, hex("80 00 00"), hex("01")), audio, packet(0xE0, hex("80 00 00"), hex("02"))}),
+         64, true, concat({hex("01"), audio, hex("02")})},
+        // The unbounded packet runs to the next video packet, the audio
+        // packet inside it included; pass-through adds the one before it.
+        {"pass-through before an unbounded packet",
+         concat({packet(0xE0, hex("80 00 00"), hex("01")), audio, hex("00 00 01 E0 00 00 80 00 00 02 03"), audio,
+                 packet(0xE0, hex("80 00 00"), hex("04"))}),
+         64, true, concat({hex("01"), audio, hex("02 03"), audio, hex("04")})},
+        {"unbounded packet without pass-through",
+         concat({packet(0xE0, hex("80 00 00"), hex("01")), audio, hex("00 00 01 E0 00 00 80 00 00 02 03"), audio,
+                 packet(0xE0, hex("80 00 00"), hex("04"))}),
+         64, false, concat({hex("01 02 03"), audio, hex("04")})},
         {"padding stream taken without header parsing",
          concat({hex("00 00 01 BA 44 00 04 00 04 01 01 89 C3 F8"), packet(0xBE, {}, hex("FF 80 00 FF")),
                  packet(0xE0, hex("80 00 00"), hex("01"))}),
-         hex("FF 80 00 FF")},
+         64, false, hex("FF 80 00 FF")},
         {"a packet without payload is passed",
-         concat({packet(0xE0, hex("80 00 00"), {}), packet(0xE0, hex("80 00 01 FF"), hex("07"))}), hex("07")},
+         concat({packet(0xE0, hex("80 00 00"), {}), packet(0xE0, hex("80 00 01 FF"), hex("07"))}), 64, false,
+         hex("07")},
         {"junk before and after", concat({hex("12 34 00 00"), packet(0xE0, hex("0F"), hex("09 08")), hex("00 00 01")}),
-         hex("09 08")},
+         64, false, hex("09 08")},
+        {"no skip allowed: junk between packets is dropped and the parse moves on",
+         concat({packet(0xE0, hex("80 00 00"), hex("01")), hex("55 55 55 55 55"), packet(0xE0, hex("80 00 00"), hex("02"))}),
+         0, false, hex("01 02")},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PESParser parser(memorySource(c.stream, 3), 64, false);
-        EXPECT_EQ(c.expected, drain(parser));
+        for (size_t piece : {1, 3, 4096}) {
+            SCOPED_TRACE(piece);
+            PESParser parser(memorySource(c.stream, piece), c.maximumSkip, c.passThrough);
+            EXPECT_EQ(c.expected, drain(parser));
+        }
     }
 }
 

@@ -56,8 +56,8 @@ public:
     AVIReader& operator=(const AVIReader&) = delete;
 
     // Walks the header lists up to the first "movi" list; null when the input
-    // is no AVI file or its structure stops the walk first. Once the walk has
-    // begun, returns the main header at once.
+    // is no AVI file or its structure stops the walk first. Inside the walk
+    // (a list is open), returns the main header at once.
     const MainHeader* initialize();
     // One step of the walk: reads at most one data chunk of a "movi" list
     // (chunk id into chunkId, its bytes appended to data), then walks on to

@@ -112,7 +112,7 @@ enum class Step { Go, Stop };
 struct AVIReader::Impl {
     VELMORA_CLASS_ALLOCATION
 
-    explicit Impl(DataIO::SliceReader& r) : reader(r), begun(false), filling(false) {}
+    explicit Impl(DataIO::SliceReader& r) : reader(r), filling(false) {}
 
     Step step(unsigned int& chunkId, DataIO::Chain& data);
     Step topLevel();
@@ -131,7 +131,6 @@ struct AVIReader::Impl {
     StreamRecord current;
     Templates::vector<StreamRecord> streams;
     Templates::vector<OpenList> stack;
-    bool begun;
     bool filling;
 };
 
@@ -283,7 +282,6 @@ Step AVIReader::Impl::chunk(OpenList& top, unsigned int& chunkId, DataIO::Chain&
 
 Step AVIReader::Impl::step(unsigned int& chunkId, DataIO::Chain& data)
 {
-    begun = true;
     if (stack.empty())
         return topLevel();
     OpenList& top = stack.back();
@@ -310,7 +308,7 @@ AVIReader::~AVIReader()
 
 const MainHeader* AVIReader::initialize()
 {
-    if (impl_->begun)
+    if (!impl_->stack.empty())
         return &impl_->mainHeader;
     unsigned int id = 0;
     DataIO::Chain data;
