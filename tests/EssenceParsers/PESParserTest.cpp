@@ -350,6 +350,11 @@ TEST(PESParser, DamagedStreamsThrow)
         }
     }
     {
+        SCOPED_TRACE("no skip allowed and no start code first");
+        PESParser parser(memorySource(concat({hex("00 00 E1"), packet(0xE0, hex("80 00 00"), hex("01"))})), 0, false);
+        EXPECT_THROW(parser.read(1), Exceptions::InvalidFormat);
+    }
+    {
         SCOPED_TRACE("too many bytes before the first packet");
         PESParser parser(memorySource(concat({filled(100, 0x11), packet(0xE0, hex("80 00 00"), hex("01"))})), 10,
                          false);

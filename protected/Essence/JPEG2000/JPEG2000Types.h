@@ -151,6 +151,7 @@ inline unsigned int be32(const unsigned char* p)
 
 inline void CodingStyleDefault::read(DataIO::SliceReader& reader)
 {
+    raw.clear(); // what a failed parse left
     Templates::auto_ptr<DataIO::Slice> head = reader.readAligned(9);
     const unsigned char* p = head->begin();
     marker = Detail::be16(p);
@@ -170,6 +171,7 @@ inline void CodingStyleDefault::read(DataIO::SliceReader& reader)
 
 inline void QuantisationDefault::read(DataIO::SliceReader& reader)
 {
+    raw.clear(); // what a failed parse left
     Templates::auto_ptr<DataIO::Slice> head = reader.readAligned(5);
     const unsigned char* p = head->begin();
     marker = Detail::be16(p);

@@ -45,6 +45,7 @@ Templates::auto_ptr<DataIO::Slice> take(DataIO::SliceReader& reader, unsigned lo
 
 void readSiz(DataIO::SliceReader& reader, ImageTileSize& siz, ImageTileSize& copy)
 {
+    siz.raw.clear(); // what a failed parse left
     Templates::auto_ptr<DataIO::Slice> head = take(reader, 40, siz.raw);
     const unsigned char* p = head->begin();
     siz.marker = be16(p);

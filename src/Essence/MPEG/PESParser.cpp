@@ -240,7 +240,8 @@ void PESParser::Impl::initialise()
 {
     for (;;) {
         DataIO::SyncResult found;
-        const bool match = finder->find(maximumSkip, found);
+        // A limit of at least 1 lets every search move on, even with no skip allowed.
+        const bool match = finder->find(maximumSkip ? maximumSkip : 1, found);
         if (skippedAtStart > maximumSkip) {
             std::string text = "Skipped too many bytes to search for the PES header.";
             text += " PES position: 0x" + hexText(reader.absoluteOffset());
