@@ -68,10 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const unsigned long long maximumSkip = skips[data[0] & 3];
     const bool passThrough = data[0] & 4;
     const size_t piece = 1 + (data[0] >> 3);
-    const Outcome whole = run(data + 1, size - 1, 0, maximumSkip, passThrough, false);
-    const Outcome pieces = run(data + 1, size - 1, piece, maximumSkip, passThrough, false);
+    // Tiny slices cost a search per byte: a few packs are enough.
+    const size_t length = size - 1 < 8192 ? size - 1 : 8192;
+    const Outcome whole = run(data + 1, length, 0, maximumSkip, passThrough, false);
+    const Outcome pieces = run(data + 1, length, piece, maximumSkip, passThrough, false);
     require(whole == pieces);
-    const Outcome skipped = run(data + 1, size - 1, piece, maximumSkip, passThrough, true);
+    const Outcome skipped = run(data + 1, length, piece, maximumSkip, passThrough, true);
     if (whole.error == 0 && skipped.error == 0)
         require(skipped.bytes.size() == whole.bytes.size());
     return 0;

@@ -54,6 +54,15 @@ public:
         at_ = 0;
     }
 
+    // Skips n header bytes.
+    void skip(unsigned long long n)
+    {
+        giveBack();
+        if (reader_.skip(n) != n)
+            VELMORA_THROW(NotEnoughData, "Not enough data to read the PES packet header");
+        count_ += static_cast<unsigned int>(n);
+    }
+
     unsigned int count() const { return count_; }
 
 private:
@@ -77,8 +86,42 @@ private:
     unsigned int count_;
 };
 
+// Header bytes from one piece in memory: running out of them throws
+// NeedMore, and the caller takes the general path.
+struct NeedMore {};
+
+class MemoryBytes {
+public:
+    MemoryBytes(const unsigned char* begin, const unsigned char* end) : at_(begin), begin_(begin), end_(end) {}
+
+    bool atEnd() const
+    {
+        if (at_ == end_)
+            throw NeedMore();
+        return false;
+    }
+    unsigned char next()
+    {
+        atEnd();
+        return *at_++;
+    }
+    void skip(unsigned long long n)
+    {
+        if (n > static_cast<unsigned long long>(end_ - at_))
+            throw NeedMore();
+        at_ += n;
+    }
+    unsigned int count() const { return static_cast<unsigned int>(at_ - begin_); }
+
+private:
+    const unsigned char* at_;
+    const unsigned char* begin_;
+    const unsigned char* end_;
+};
+
 // The time stamps announced by the byte t: their byte count, 0 for none.
-unsigned int readTimeStamps(HeaderBytes& bytes, unsigned char t, unsigned long long& pts)
+template <typename Bytes>
+unsigned int readTimeStamps(Bytes& bytes, unsigned char t, unsigned long long& pts)
 {
     const unsigned int kind = t >> 4;
     if (kind != 2 && kind != 3)
@@ -164,9 +207,12 @@ bool findStartCode(DataIO::SliceReader& reader, DataIO::SyncWordFinder& finder, 
 
 } // namespace
 
-unsigned int readHeader(DataIO::SliceReader& reader, const header_PACKET*, unsigned long long& pts)
+namespace {
+
+// The header after the six opening bytes; see readHeader.
+template <typename Bytes>
+unsigned int parseHeader(Bytes& bytes, unsigned long long& pts)
 {
-    HeaderBytes bytes(reader);
     for (;;) {
         if (bytes.atEnd())
             return bytes.count();
@@ -191,15 +237,19 @@ unsigned int readHeader(DataIO::SliceReader& reader, const header_PACKET*, unsig
                 if (stamps > length)
                     VELMORA_THROW(InvalidFormat, "PES_header_data_length is shorter than the time stamps of its header");
             }
-            const unsigned int consumed = bytes.count() - 3 - stamps;
-            bytes.giveBack();
-            const unsigned long long rest = length - stamps;
-            if (reader.skip(rest) != rest)
-                VELMORA_THROW(NotEnoughData, "Not enough data to read the PES packet header");
-            return consumed + 3 + length;
+            bytes.skip(length - stamps);
+            return bytes.count();
         }
         // 0xC0 and above: stuffing.
     }
+}
+
+} // namespace
+
+unsigned int readHeader(DataIO::SliceReader& reader, const header_PACKET*, unsigned long long& pts)
+{
+    HeaderBytes bytes(reader);
+    return parseHeader(bytes, pts);
 }
 
 struct PESParser::Impl {
@@ -213,6 +263,9 @@ struct PESParser::Impl {
     }
 
     void initialise();
+    // Loads a bounded packet that lies whole in the reader's next piece;
+    // false, with nothing consumed, when it does not.
+    bool loadFromPiece();
     // Queues the payload of the next packet of the stream (or the next step
     // of an unbounded one); false when nothing could be read.
     bool load();
@@ -286,6 +339,68 @@ void PESParser::Impl::loadUnboundedStep()
             "endcode.data_size () < 4", "Invalid PES stream. Could not find PES startcode.", __FILE__, __LINE__);
 }
 
+bool PESParser::Impl::loadFromPiece()
+{
+    Templates::auto_ptr<DataIO::Slice> piece = reader.nextSlice(SEARCH_PIECE);
+    if (!piece.get() || piece->size() < PACKET_START_SIZE) {
+        reader.unget(piece);
+        return false;
+    }
+    const unsigned char* bytes = piece->begin();
+    const unsigned long long size = piece->size();
+    const unsigned long long limit = maximumSkip ? maximumSkip : 1;
+    unsigned long long last = size - DataIO::SyncWordFinder::SYNC_WORD_SIZE;
+    if (last > limit)
+        last = limit;
+    const unsigned char* end = bytes + last + 3;
+    const unsigned char* code = nullptr;
+    for (const unsigned char* at = bytes + 2; at < end; ++at) {
+        at = static_cast<const unsigned char*>(std::memchr(at, 1, static_cast<size_t>(end - at)));
+        if (!at)
+            break;
+        if (at[-2] == 0 && at[-1] == 0 && at[1] == streamId) {
+            code = at - 2;
+            break;
+        }
+    }
+    const unsigned long long left = code ? static_cast<unsigned long long>(bytes + size - code) : 0;
+    if (!code || left < PACKET_START_SIZE) {
+        reader.unget(piece);
+        return false;
+    }
+    const unsigned long long length = static_cast<unsigned long long>(code[4]) << 8 | code[5];
+    if (length == 0 || left - PACKET_START_SIZE < length) {
+        reader.unget(piece);
+        return false;
+    }
+    const unsigned char* payload = code + PACKET_START_SIZE;
+    unsigned long long headerSize = 0;
+    unsigned long long stamp = pts;
+    if (parseHeader) {
+        try {
+            stamp = 0;
+            MemoryBytes header(payload, code + PACKET_START_SIZE + length);
+            headerSize = MPEG::parseHeader(header, stamp);
+        } catch (const NeedMore&) {
+            // The header runs past the packet: the general path reports it.
+            reader.unget(piece);
+            return false;
+        } catch (...) {
+            reader.unget(piece);
+            throw;
+        }
+    }
+    pts = stamp;
+    reader.unget(piece->splice(code + PACKET_START_SIZE + length));
+    Templates::auto_ptr<DataIO::Slice> body = piece->splice(payload + headerSize);
+    if (passThrough) {
+        piece->cropEnd(piece->size() - static_cast<unsigned long long>(code - bytes));
+        pending.push_back(piece);
+    }
+    pending.push_back(body);
+    return true;
+}
+
 bool PESParser::Impl::load()
 {
     if (reader.endOfStream())
@@ -295,6 +410,8 @@ bool PESParser::Impl::load()
         loadUnboundedStep();
         return reader.absoluteOffset() != start;
     }
+    if (loadFromPiece())
+        return true;
     DataIO::Chain passed;
     // A limit of at least 1 lets every search move on, even with no skip allowed.
     if (!findStartCode(reader, *finder, streamId, maximumSkip ? maximumSkip : 1, passed))
