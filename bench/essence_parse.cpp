@@ -79,8 +79,20 @@ const std::string& programStream()
             pack.insert(pack.end(), header, header + sizeof header);
             const unsigned char id = n % 8 == 7 ? 0xC0 : 0xE0;
             const size_t length = 2048 - 14 - 6;
-            const unsigned char pes[] = {0, 0, 1, id, static_cast<unsigned char>(length >> 8),
-                                         static_cast<unsigned char>(length), 0x80, 0x80, 5, 0x21, 0, 5, 0xBF, 0x21};
+            const unsigned char pes[] = {0,
+                                         0,
+                                         1,
+                                         id,
+                                         static_cast<unsigned char>(length >> 8),
+                                         static_cast<unsigned char>(length),
+                                         0x80,
+                                         0x80,
+                                         5,
+                                         0x21,
+                                         0,
+                                         5,
+                                         0xBF,
+                                         0x21};
             pack.insert(pack.end(), pes, pes + sizeof pes);
             payload(pack, length - 8, seed);
             std::fwrite(pack.data(), 1, pack.size(), f);
@@ -190,8 +202,8 @@ unsigned long long plainRead(const std::string& path, bool scan)
         }
         const unsigned char* p = buffer.data();
         const unsigned char* end = p + n;
-        for (const unsigned char* at = p; (at = static_cast<const unsigned char*>(std::memchr(at, 1, end - at)));
-             ++at) {
+        for (const unsigned char* at = p;
+             (at = static_cast<const unsigned char*>(std::memchr(at, 1, end - at))); ++at) {
             const unsigned char b1 = at - p >= 1 ? at[-1] : last[1];
             const unsigned char b2 = at - p >= 2 ? at[-2] : at - p == 1 ? last[1] : last[0];
             if (b1 == 0 && b2 == 0)
@@ -219,7 +231,8 @@ void PESParserStream(benchmark::State& state)
     const std::string& path = programStream();
     auto name = wide(path);
     for (auto _ : state) {
-        Templates::SharedPtr<DataIO::SliceSource> source(new DataIO::File::FileSliceSource(name.c_str(), 1 << 20, 1 << 20), true);
+        Templates::SharedPtr<DataIO::SliceSource> source(
+            new DataIO::File::FileSliceSource(name.c_str(), 1 << 20, 1 << 20), true);
         Essence::MPEG::PESParser parser(source, 1 << 20, false);
         unsigned long long total = 0;
         for (Templates::auto_ptr<DataIO::Slice> s = parser.read(1 << 20); s.get(); s = parser.read(1 << 20)) {
@@ -246,7 +259,8 @@ void AVIReaderWalk(benchmark::State& state)
     const std::string& path = aviFile();
     auto name = wide(path);
     for (auto _ : state) {
-        Templates::SharedPtr<DataIO::SliceSource> source(new DataIO::File::FileSliceSource(name.c_str(), 1 << 20, 1 << 20), true);
+        Templates::SharedPtr<DataIO::SliceSource> source(
+            new DataIO::File::FileSliceSource(name.c_str(), 1 << 20, 1 << 20), true);
         DataIO::SliceReader reader(source);
         Essence::AVI::AVIReader avi(reader);
         if (!avi.initialize())
@@ -298,6 +312,7 @@ int main(int argc, char** argv)
                                                          {"AVIReaderWalk", "PlainFileRead"}};
     for (const auto& p : pairs)
         if (reporter.times.count(p.first) && reporter.times.count(p.second))
-            std::printf("%s / %s = %.2f\n", p.first, p.second, reporter.times[p.first] / reporter.times[p.second]);
+            std::printf("%s / %s = %.2f\n", p.first, p.second,
+                        reporter.times[p.first] / reporter.times[p.second]);
     return 0;
 }

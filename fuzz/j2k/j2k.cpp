@@ -23,7 +23,8 @@ struct Outcome {
     unsigned flags = 0;
     bool operator==(const Outcome& o) const
     {
-        return bytes == o.bytes && state == o.state && invalid == o.invalid && error == o.error && flags == o.flags;
+        return bytes == o.bytes && state == o.state && invalid == o.invalid && error == o.error &&
+               flags == o.flags;
     }
 };
 
@@ -45,8 +46,8 @@ Outcome run(const uint8_t* data, size_t size, size_t piece)
     for (int round = 0; round < 4 && !reader.endOfStream() && !invalid && out.error == 0; ++round) {
         const unsigned long long before = reader.absoluteOffset();
         try {
-            readHeader(sot, siz, cod, qcd, unused, state, invalid, finder, output, &reader, flags, sizCopy, crg,
-                       false);
+            readHeader(sot, siz, cod, qcd, unused, state, invalid, finder, output, &reader, flags, sizCopy,
+                       crg, false);
             require(output.data_size() == reader.absoluteOffset());
             require(siz.components.size() == sizCopy.components.size());
             require(siz.components.empty() || siz.components.size() == siz.csiz);

@@ -20,7 +20,8 @@ namespace {
 unsigned int fourCC(const char* s)
 {
     return static_cast<unsigned char>(s[0]) | static_cast<unsigned char>(s[1]) << 8 |
-           static_cast<unsigned char>(s[2]) << 16 | static_cast<unsigned int>(static_cast<unsigned char>(s[3])) << 24;
+           static_cast<unsigned char>(s[2]) << 16 |
+           static_cast<unsigned int>(static_cast<unsigned char>(s[3])) << 24;
 }
 
 std::string textOf(unsigned int id)
@@ -57,11 +58,13 @@ std::vector<Delivered> walk(AVIReader& avi, unsigned steps = 100000)
 
 bool isStreamChunk(const std::string& id)
 {
-    return id.size() == 4 && isdigit(static_cast<unsigned char>(id[0])) && isdigit(static_cast<unsigned char>(id[1]));
+    return id.size() == 4 && isdigit(static_cast<unsigned char>(id[0])) &&
+           isdigit(static_cast<unsigned char>(id[1]));
 }
 
-const char* const FILES[] = {"avi_mjpeg_pcm.avi", "avi_odd.avi",       "avi_three.avi",     "avi_audio_first.avi",
-                             "avi_piped.avi",     "avi_gst_odml.avi",  "avi_hand_avix.avi", "avi_hand_rec.avi"};
+const char* const FILES[] = {"avi_mjpeg_pcm.avi",   "avi_odd.avi",     "avi_three.avi",
+                             "avi_audio_first.avi", "avi_piped.avi",   "avi_gst_odml.avi",
+                             "avi_hand_avix.avi",   "avi_hand_rec.avi"};
 
 TEST(AVIReaderFiles, ChunksInWalkOrderAreFfprobesPacketsInFileOrder)
 {
@@ -129,8 +132,8 @@ TEST(AVIReaderFiles, StreamInfoAgreesWithFfprobe)
             const Essence::AVI::STREAMInfo info = avi.info(index);
             EXPECT_EQ(fourCC(row[1] == "video" ? "vids" : "auds"), info.fccType);
             EXPECT_EQ(std::stoul(row[2], nullptr, 16), info.format);
-            const std::string digits = std::string(1, static_cast<char>('0' + index / 10)) +
-                                       static_cast<char>('0' + index % 10);
+            const std::string digits =
+                std::string(1, static_cast<char>('0' + index / 10)) + static_cast<char>('0' + index % 10);
             EXPECT_EQ(fourCC((digits + "xx").c_str()) & 0xFFFF, info.prefix);
             EXPECT_TRUE(info.formatData);
             EXPECT_GE(info.formatSize, 16u);
@@ -172,7 +175,8 @@ Bytes chunk(const char* id, const Bytes& data)
 
 Bytes list(const char* kind, const char* type, const Bytes& body, long long size = -1)
 {
-    return concat({text(kind), le32(size < 0 ? static_cast<unsigned>(body.size() + 4) : static_cast<unsigned>(size)),
+    return concat({text(kind),
+                   le32(size < 0 ? static_cast<unsigned>(body.size() + 4) : static_cast<unsigned>(size)),
                    text(type), body});
 }
 
@@ -236,11 +240,13 @@ TEST(AVIReader, WalksStructuresSafely)
          avi(header, concat({chunk("00dc", Bytes{1, 2, 3}), chunk("01wb", {}), chunk("00dc", Bytes{4, 5})})),
          {"00dc:1.2.3.", "00dc:4.5."}},
         {"chunks of a rec list",
-         avi(header, concat({list("LIST", "rec ", concat({chunk("00dc", Bytes{1}), chunk("01wb", Bytes{2, 3})})),
-                             chunk("00dc", Bytes{4})})),
+         avi(header,
+             concat({list("LIST", "rec ", concat({chunk("00dc", Bytes{1}), chunk("01wb", Bytes{2, 3})})),
+                     chunk("00dc", Bytes{4})})),
          {"00dc:1.", "01wb:2.3.", "00dc:4."}},
         {"a list size below 4 stops the walk",
-         avi(header, concat({chunk("00dc", Bytes{1}), text("LIST"), le32(2), text("rec "), chunk("00dc", Bytes{9})})),
+         avi(header,
+             concat({chunk("00dc", Bytes{1}), text("LIST"), le32(2), text("rec "), chunk("00dc", Bytes{9})})),
          {"00dc:1."}},
         {"a child larger than its list ends with the list",
          concat({avi(header, concat({chunk("00dc", Bytes{1}), text("00dc"), le32(1000), Bytes{7, 7}})),
@@ -248,7 +254,8 @@ TEST(AVIReader, WalksStructuresSafely)
          {"00dc:1.", "00dc:7.7.", "00dc:2."}},
         {"a list larger than its parent runs to the parent's end",
          concat({list("RIFF", "AVI ",
-                      concat({list("LIST", "hdrl", header), list("LIST", "movi", chunk("00dc", Bytes{1}), 0xFFFFFFFF)})),
+                      concat({list("LIST", "hdrl", header),
+                              list("LIST", "movi", chunk("00dc", Bytes{1}), 0xFFFFFFFF)})),
                  list("RIFF", "AVIX", list("LIST", "movi", chunk("00dc", Bytes{2})))}),
          {"00dc:1.", "00dc:2."}},
         {"bytes too few for a chunk header end the list",
@@ -260,7 +267,8 @@ TEST(AVIReader, WalksStructuresSafely)
                  list("RIFF", "AVIX", list("LIST", "movi", chunk("00dc", Bytes{2})))}),
          {"00dc:1."}},
         {"a foreign RIFF form inside ends the walk",
-         concat({avi(header, concat({chunk("00dc", Bytes{1}), list("RIFF", "WAVE", {}), chunk("00dc", Bytes{3})}))}),
+         concat({avi(header,
+                     concat({chunk("00dc", Bytes{1}), list("RIFF", "WAVE", {}), chunk("00dc", Bytes{3})}))}),
          {"00dc:1."}},
         {"not RIFF", concat({text("RIFX"), le32(4), text("AVI ")}), {"null"}},
         {"RIFF WAVE", list("RIFF", "WAVE", chunk("fmt ", Bytes(16))), {"null"}},
@@ -340,12 +348,12 @@ TEST(AVIReader, FormatsAndSuperIndexPrefix)
     Bytes compression = Bytes(40);
     const Bytes mjpg = text("MJPG");
     std::copy(mjpg.begin(), mjpg.end(), compression.begin() + 16);
-    const Bytes file =
-        avi(concat({avih(), list("LIST", "strl", concat({strh("vids"), chunk("strf", compression)})),
-                    list("LIST", "strl", concat({strh("auds"), chunk("strf", Bytes{0x50, 0x00, 1, 0}), indx})),
-                    list("LIST", "strl", concat({strh("iavs"), strf(4, 0)})),
-                    list("LIST", "strl", concat({strh("txts"), strf(4, 0), chunk("indx", Bytes{4, 0, 0, 0})}))}),
-            chunk("00dc", Bytes{1}));
+    const Bytes file = avi(
+        concat({avih(), list("LIST", "strl", concat({strh("vids"), chunk("strf", compression)})),
+                list("LIST", "strl", concat({strh("auds"), chunk("strf", Bytes{0x50, 0x00, 1, 0}), indx})),
+                list("LIST", "strl", concat({strh("iavs"), strf(4, 0)})),
+                list("LIST", "strl", concat({strh("txts"), strf(4, 0), chunk("indx", Bytes{4, 0, 0, 0})}))}),
+        chunk("00dc", Bytes{1}));
     DataIO::SliceReader reader(memorySource(file, 11));
     AVIReader avi(reader);
     ASSERT_TRUE(avi.initialize());

@@ -37,8 +37,9 @@ struct Parse {
     {
         DataIO::SyncWordFinder finder(reader, 0xFF, 0xFF);
         const unsigned long long start = reader.absoluteOffset();
-        Templates::auto_ptr<DataIO::Slice> result = readHeader(sot, siz, cod, qcd, unusedCrg, state, invalid, finder,
-                                                               output, &reader, flags, sizCopy, crg, false);
+        Templates::auto_ptr<DataIO::Slice> result =
+            readHeader(sot, siz, cod, qcd, unusedCrg, state, invalid, finder, output, &reader, flags, sizCopy,
+                       crg, false);
         EXPECT_TRUE(result.get());
         EXPECT_EQ(0u, result->size());
         consumed = reader.absoluteOffset() - start;
@@ -86,8 +87,9 @@ unsigned exponent(const std::string& s) // "2^6"
     return static_cast<unsigned>(std::stoul(s.substr(2)));
 }
 
-const char* const CODESTREAMS[] = {"j2k_plain.j2k",   "j2k_tiles.j2k",     "j2k_sop_eph.j2k",      "j2k_plt_tlm.j2k",
-                                   "j2k_comment.j2k", "j2k_tileparts.j2k", "j2k_irreversible.j2k"};
+const char* const CODESTREAMS[] = {"j2k_plain.j2k",       "j2k_tiles.j2k",   "j2k_sop_eph.j2k",
+                                   "j2k_plt_tlm.j2k",     "j2k_comment.j2k", "j2k_tileparts.j2k",
+                                   "j2k_irreversible.j2k"};
 
 TEST(JPEG2000Files, HeaderFieldsAreOpjDumps)
 {
@@ -156,7 +158,8 @@ TEST(JPEG2000Files, HeaderFieldsAreOpjDumps)
         std::regex stepPair("\\((\\d+),(\\d+)\\)");
         unsigned i = 0;
         for (std::sregex_iterator it(listed.begin(), listed.end(), stepPair), end; it != end; ++it, ++i) {
-            const unsigned mantissa = static_cast<unsigned>(std::stoul((*it)[1])), exp = static_cast<unsigned>(std::stoul((*it)[2]));
+            const unsigned mantissa = static_cast<unsigned>(std::stoul((*it)[1])),
+                           exp = static_cast<unsigned>(std::stoul((*it)[2]));
             if (style == 0) {
                 ASSERT_LT(i, p.qcd.spqcd.size());
                 EXPECT_EQ(exp << 3, steps[i]);
@@ -182,7 +185,7 @@ TEST(JPEG2000Files, HeaderFieldsAreOpjDumps)
                                 len = number(dump[i + 2].second);
             ASSERT_LT(pos + 1, file.size());
             EXPECT_EQ(type, static_cast<unsigned long>(file[pos] << 8 | file[pos + 1]));
-            const unsigned decoded = type == 0xFF51 ? p.siz.lsiz + 2u
+            const unsigned decoded = type == 0xFF51   ? p.siz.lsiz + 2u
                                      : type == 0xFF52 ? p.cod.lcod + 2u
                                      : type == 0xFF5C ? p.qcd.lqcd + 2u
                                                       : static_cast<unsigned>(len);
@@ -205,7 +208,7 @@ TEST(JPEG2000Files, MarkerFlags)
         const char* name;
         bool ppt, plt, sop, eph;
     } cases[] = {
-        {"j2k_plain.j2k", false, false, false, false},  {"j2k_sop_eph.j2k", false, false, true, true},
+        {"j2k_plain.j2k", false, false, false, false},    {"j2k_sop_eph.j2k", false, false, true, true},
         {"j2k_plt_psot0.j2k", false, true, false, false}, {"j2k_ppt.j2k", true, false, false, false},
         {"j2k_plt_tlm.j2k", false, false, false, false},
     };
@@ -329,7 +332,8 @@ TEST(JPEG2000, HandMadeHeaders)
     {
         SCOPED_TRACE("SOD in the main header is copied, state stays");
         Parse p;
-        const Bytes bytes = header({SOC, SIZ, "FF 93", COD, QCD, "FF 90 00 0A 00 00 00 00 00 00 00 01", "FF 93 12 34"});
+        const Bytes bytes =
+            header({SOC, SIZ, "FF 93", COD, QCD, "FF 90 00 0A 00 00 00 00 00 00 00 01", "FF 93 12 34"});
         p.run(bytes, 3);
         EXPECT_FALSE(p.invalid);
         EXPECT_EQ(J2K_TILE_PART_DATA, p.state);
@@ -385,9 +389,11 @@ TEST(JPEG2000, ShortCodingStyleAndQuantisationThrow)
         const char* message;
     } cases[] = {
         {"Lcod 7", "FF 52 00 07 00 00 00 01 01 05 04 04 00 01",
-         "lcod > (sizeof (lcod) + sizeof (scod) + sizeof (sGcod)): Coding Style Default has an invalid SPcod value."},
+         "lcod > (sizeof (lcod) + sizeof (scod) + sizeof (sGcod)): Coding Style Default has an invalid SPcod "
+         "value."},
         {"Lcod 11", "FF 52 00 0B 00 00 00 01 01 05 04 04 00 01",
-         "spcodSize >= MINIMUM_CODINGSTYLEDEFAULT_SPCOD_SIZE: Coding Style Default has an invalid SPcod value."},
+         "spcodSize >= MINIMUM_CODINGSTYLEDEFAULT_SPCOD_SIZE: Coding Style Default has an invalid SPcod "
+         "value."},
         {"Lqcd 3", "FF 5C 00 03 40 48",
          "lqcd > (sizeof (lqcd) + sizeof (sqcd)): Quantisation Default has an invalid SPgcd value."},
     };

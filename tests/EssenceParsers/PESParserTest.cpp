@@ -167,7 +167,8 @@ TEST(PESParserFiles, PassThroughKeepsEveryByteBetweenVideoPackets)
                 continue;
             if (end != 0)
                 expected.insert(expected.end(), file.begin() + end, file.begin() + p.pos);
-            expected.insert(expected.end(), file.begin() + p.pos + 6 + p.header, file.begin() + p.pos + p.size);
+            expected.insert(expected.end(), file.begin() + p.pos + 6 + p.header,
+                            file.begin() + p.pos + p.size);
             end = p.pos + p.size;
         }
         ASSERT_GT(audio, 3u);
@@ -246,8 +247,9 @@ TEST(PESParserFiles, UnboundedPacketsOfATransportStreamRunToTheNextPacket)
 Bytes packet(unsigned id, const Bytes& header, const Bytes& payload)
 {
     const size_t length = header.size() + payload.size();
-    return concat({hex("00 00 01"), Bytes{static_cast<unsigned char>(id), static_cast<unsigned char>(length >> 8),
-                                          static_cast<unsigned char>(length)},
+    return concat({hex("00 00 01"),
+                   Bytes{static_cast<unsigned char>(id), static_cast<unsigned char>(length >> 8),
+                         static_cast<unsigned char>(length)},
                    header, payload});
 }
 
@@ -277,12 +279,12 @@ TEST(PESParser, LocksOnTheFirstPESStreamAfterPackAndSystemHeaders)
         // The unbounded packet runs to the next video packet, the audio
         // packet inside it included; pass-through adds the one before it.
         {"pass-through before an unbounded packet",
-         concat({packet(0xE0, hex("80 00 00"), hex("01")), audio, hex("00 00 01 E0 00 00 80 00 00 02 03"), audio,
-                 packet(0xE0, hex("80 00 00"), hex("04"))}),
+         concat({packet(0xE0, hex("80 00 00"), hex("01")), audio, hex("00 00 01 E0 00 00 80 00 00 02 03"),
+                 audio, packet(0xE0, hex("80 00 00"), hex("04"))}),
          64, true, concat({hex("01"), audio, hex("02 03"), audio, hex("04")})},
         {"unbounded packet without pass-through",
-         concat({packet(0xE0, hex("80 00 00"), hex("01")), audio, hex("00 00 01 E0 00 00 80 00 00 02 03"), audio,
-                 packet(0xE0, hex("80 00 00"), hex("04"))}),
+         concat({packet(0xE0, hex("80 00 00"), hex("01")), audio, hex("00 00 01 E0 00 00 80 00 00 02 03"),
+                 audio, packet(0xE0, hex("80 00 00"), hex("04"))}),
          64, false, concat({hex("01 02 03"), audio, hex("04")})},
         {"padding stream taken without header parsing",
          concat({hex("00 00 01 BA 44 00 04 00 04 01 01 89 C3 F8"), packet(0xBE, {}, hex("FF 80 00 FF")),
@@ -291,10 +293,12 @@ TEST(PESParser, LocksOnTheFirstPESStreamAfterPackAndSystemHeaders)
         {"a packet without payload is passed",
          concat({packet(0xE0, hex("80 00 00"), {}), packet(0xE0, hex("80 00 01 FF"), hex("07"))}), 64, false,
          hex("07")},
-        {"junk before and after", concat({hex("12 34 00 00"), packet(0xE0, hex("0F"), hex("09 08")), hex("00 00 01")}),
-         64, false, hex("09 08")},
+        {"junk before and after",
+         concat({hex("12 34 00 00"), packet(0xE0, hex("0F"), hex("09 08")), hex("00 00 01")}), 64, false,
+         hex("09 08")},
         {"no skip allowed: junk between packets is dropped and the parse moves on",
-         concat({packet(0xE0, hex("80 00 00"), hex("01")), hex("55 55 55 55 55"), packet(0xE0, hex("80 00 00"), hex("02"))}),
+         concat({packet(0xE0, hex("80 00 00"), hex("01")), hex("55 55 55 55 55"),
+                 packet(0xE0, hex("80 00 00"), hex("02"))}),
          0, false, hex("01 02")},
     };
     for (Case& c : cases) {
@@ -329,7 +333,8 @@ TEST(PESParser, DamagedStreamsThrow)
     {
         SCOPED_TRACE("header longer than the packet");
         // PES_packet_length 2, header of 8 bytes.
-        PESParser parser(memorySource(hex("00 00 01 E0 00 02 80 80 05 21 00 05 BF 21 00 00 00 00")), 64, false);
+        PESParser parser(memorySource(hex("00 00 01 E0 00 02 80 80 05 21 00 05 BF 21 00 00 00 00")), 64,
+                         false);
         EXPECT_THROW(parser.read(1), Exceptions::InvalidFormat);
     }
     {
@@ -346,24 +351,27 @@ TEST(PESParser, DamagedStreamsThrow)
             parser.read(1);
             ADD_FAILURE() << "no exception";
         } catch (const Exceptions::InvalidFormat& e) {
-            EXPECT_EQ("!reader_.endOfStream (): Invalid PES stream. Could not find PES startcode.", messageOf(e));
+            EXPECT_EQ("!reader_.endOfStream (): Invalid PES stream. Could not find PES startcode.",
+                      messageOf(e));
         }
     }
     {
         SCOPED_TRACE("no skip allowed and no start code first");
-        PESParser parser(memorySource(concat({hex("00 00 E1"), packet(0xE0, hex("80 00 00"), hex("01"))})), 0, false);
+        PESParser parser(memorySource(concat({hex("00 00 E1"), packet(0xE0, hex("80 00 00"), hex("01"))})), 0,
+                         false);
         EXPECT_THROW(parser.read(1), Exceptions::InvalidFormat);
     }
     {
         SCOPED_TRACE("too many bytes before the first packet");
-        PESParser parser(memorySource(concat({filled(100, 0x11), packet(0xE0, hex("80 00 00"), hex("01"))})), 10,
-                         false);
+        PESParser parser(memorySource(concat({filled(100, 0x11), packet(0xE0, hex("80 00 00"), hex("01"))})),
+                         10, false);
         try {
             parser.read(1);
             ADD_FAILURE() << "no exception";
         } catch (const Exceptions::InvalidFormat& e) {
             const std::string message = messageOf(e);
-            EXPECT_EQ(0u, message.find("Skipped too many bytes to search for the PES header. PES position: 0x"))
+            EXPECT_EQ(0u,
+                      message.find("Skipped too many bytes to search for the PES header. PES position: 0x"))
                 << message;
             EXPECT_NE(std::string::npos, message.find(" - Configured maximum to skip 10")) << message;
         }

@@ -43,8 +43,8 @@ TEST(S328M, EncodesAndDecodesTheTimeCodeField)
          Templates::Rational<int>(60000, 1001), "55 B0 90 08 40 00 20 00 10"},
         {"30-frame layout, plain", Utils::TimeCode(30, 23, 59, 59, 29, false, false), true,
          Templates::Rational<int>(30, 1), "29 59 AC 91 C0 00 20 00 10"},
-        {"25-frame layout, field phase in the hours byte", Utils::TimeCode(50, 1, 2, 3, 4, false, true), false,
-         Templates::Rational<int>(50, 1), "04 03 81 40 C0 00 20 00 10"},
+        {"25-frame layout, field phase in the hours byte", Utils::TimeCode(50, 1, 2, 3, 4, false, true),
+         false, Templates::Rational<int>(50, 1), "04 03 81 40 C0 00 20 00 10"},
         {"25 fps", Utils::TimeCode(25, 0, 0, 0, 24, false, false), false, Templates::Rational<int>(25, 1),
          "24 00 80 00 40 00 20 00 10"},
     };
@@ -66,7 +66,8 @@ TEST(S328M, DecodingRoundsTheRateUpAndIgnoresMarkersAndUserBits)
     // and user bits filled: at 30000/1001 the rate is 30 and the field phase,
     // which a 30 fps timecode cannot hold, is dropped.
     const S328M_TIME_CODE code = codeOf(VelmoraTest::hex("55 B0 10 08 3F FF DF FF E0"));
-    const Utils::TimeCode tc = S328MHelpers::decodeS328MTimecode(code, Templates::Rational<int>(30000, 1001), true);
+    const Utils::TimeCode tc =
+        S328MHelpers::decodeS328MTimecode(code, Templates::Rational<int>(30000, 1001), true);
     EXPECT_EQ(30, tc.frameRate());
     EXPECT_EQ(10, tc.hours());
     EXPECT_EQ(20, tc.minutes());

@@ -27,12 +27,11 @@ bool checkMarker(JPEG2k_STATE& state, unsigned char code);
 // InvalidFormat, a truncated segment NotEnoughData. The first
 // ComponentRegistration and the final flag are not used. Returns an empty
 // slice.
-Templates::auto_ptr<DataIO::Slice> readHeader(StartOfTilePart& sot, ImageTileSize& siz, CodingStyleDefault& cod,
-                                              QuantisationDefault& qcd, ComponentRegistration& unusedCrg,
-                                              JPEG2k_STATE& state, bool& invalid, DataIO::SyncWordFinder& finder,
-                                              DataIO::Chain& output, DataIO::SliceReader* reader,
-                                              MarkersFlags& flags, ImageTileSize& sizCopy,
-                                              ComponentRegistration& crg, bool unused);
+Templates::auto_ptr<DataIO::Slice>
+readHeader(StartOfTilePart& sot, ImageTileSize& siz, CodingStyleDefault& cod, QuantisationDefault& qcd,
+           ComponentRegistration& unusedCrg, JPEG2k_STATE& state, bool& invalid,
+           DataIO::SyncWordFinder& finder, DataIO::Chain& output, DataIO::SliceReader* reader,
+           MarkersFlags& flags, ImageTileSize& sizCopy, ComponentRegistration& crg, bool unused);
 
 } // namespace JPEG2000
 } // namespace Essence

@@ -159,8 +159,11 @@ inline void CodingStyleDefault::read(DataIO::SliceReader& reader)
     scod = p[4];
     sGcod = Detail::be32(p + 5);
     raw.push_back(head);
+    // The condition's text is part of the message.
+    // clang-format off
     VELMORA_ASSERT(InvalidFormat, lcod > (sizeof (lcod) + sizeof (scod) + sizeof (sGcod)),
                    VELMORA_W("Coding Style Default has an invalid SPcod value."));
+    // clang-format on
     const unsigned int spcodSize = lcod - 7u;
     VELMORA_ASSERT(InvalidFormat, spcodSize >= MINIMUM_CODINGSTYLEDEFAULT_SPCOD_SIZE,
                    VELMORA_W("Coding Style Default has an invalid SPcod value."));
@@ -178,8 +181,11 @@ inline void QuantisationDefault::read(DataIO::SliceReader& reader)
     lqcd = Detail::be16(p + 2);
     sqcd = p[4];
     raw.push_back(head);
+    // The condition's text is part of the message.
+    // clang-format off
     VELMORA_ASSERT(InvalidFormat, lqcd > (sizeof (lqcd) + sizeof (sqcd)),
                    VELMORA_W("Quantisation Default has an invalid SPgcd value."));
+    // clang-format on
     const unsigned int sPgcdSize = lqcd - 3u;
     VELMORA_ASSERT(InvalidFormat, sPgcdSize >= MINIMUM_QUANTISATIONDEFAULT_SPGCD_SIZE,
                    VELMORA_W("Quantisation Default has an invalid SPgcd value."));

@@ -163,10 +163,10 @@ void AVIReader::Impl::setMainHeader(unsigned int size, const DataIO::Chain& cont
     MainHeader& h = mainHeader;
     h.fcc = block.fcc;
     h.cb = block.cb;
-    unsigned int* fields[] = {&h.microSecPerFrame, &h.maxBytesPerSec, &h.paddingGranularity, &h.flags,
-                              &h.totalFrames, &h.initialFrames, &h.streams, &h.suggestedBufferSize,
-                              &h.width, &h.height, &h.reserved[0], &h.reserved[1], &h.reserved[2],
-                              &h.reserved[3]};
+    unsigned int* fields[] = {
+        &h.microSecPerFrame, &h.maxBytesPerSec, &h.paddingGranularity,  &h.flags,      &h.totalFrames,
+        &h.initialFrames,    &h.streams,        &h.suggestedBufferSize, &h.width,      &h.height,
+        &h.reserved[0],      &h.reserved[1],    &h.reserved[2],         &h.reserved[3]};
     for (unsigned i = 0; i < HEADER_FIELDS_SIZE / 4; ++i)
         *fields[i] = le32(block.fields + 4 * i);
 }
@@ -348,7 +348,8 @@ STREAMInfo AVIReader::info(unsigned int stream) const
         info.format = info.fccHandler;
     // Chunk ids open with the stream number in two decimal digits, unless
     // the stream's super index names its chunk id.
-    info.prefix = static_cast<unsigned int>('0' + stream / 10 % 10) | static_cast<unsigned int>('0' + stream % 10) << 8;
+    info.prefix =
+        static_cast<unsigned int>('0' + stream / 10 % 10) | static_cast<unsigned int>('0' + stream % 10) << 8;
     if (r.hasSuperIndex && r.superIndex.size() >= 12)
         info.prefix = le32(r.superIndex, 8) & 0xFFFF;
     info.formatData = r.hasFormat && !r.format.empty() ? r.format.data() : nullptr;

@@ -217,12 +217,12 @@ bool checkMarker(JPEG2k_STATE& state, unsigned char code)
     return false;
 }
 
-Templates::auto_ptr<DataIO::Slice> readHeader(StartOfTilePart& sot, ImageTileSize& siz, CodingStyleDefault& cod,
-                                              QuantisationDefault& qcd, ComponentRegistration&,
-                                              JPEG2k_STATE& state, bool& invalid, DataIO::SyncWordFinder& finder,
-                                              DataIO::Chain& output, DataIO::SliceReader* readerPointer,
-                                              MarkersFlags& flags, ImageTileSize& sizCopy,
-                                              ComponentRegistration& crg, bool)
+Templates::auto_ptr<DataIO::Slice> readHeader(StartOfTilePart& sot, ImageTileSize& siz,
+                                              CodingStyleDefault& cod, QuantisationDefault& qcd,
+                                              ComponentRegistration&, JPEG2k_STATE& state, bool& invalid,
+                                              DataIO::SyncWordFinder& finder, DataIO::Chain& output,
+                                              DataIO::SliceReader* readerPointer, MarkersFlags& flags,
+                                              ImageTileSize& sizCopy, ComponentRegistration& crg, bool)
 {
     VELMORA_ASSERT(InvalidValue, readerPointer != 0, "A JPEG 2000 header needs a reader");
     DataIO::SliceReader& reader = *readerPointer;

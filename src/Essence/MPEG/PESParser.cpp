@@ -30,10 +30,7 @@ public:
     HeaderBytes(const HeaderBytes&) = delete;
     HeaderBytes& operator=(const HeaderBytes&) = delete;
 
-    bool atEnd()
-    {
-        return (!piece_.get() || at_ == piece_->size()) && !refill();
-    }
+    bool atEnd() { return (!piece_.get() || at_ == piece_->size()) && !refill(); }
 
     unsigned char next()
     {
@@ -92,7 +89,9 @@ struct NeedMore {};
 
 class MemoryBytes {
 public:
-    MemoryBytes(const unsigned char* begin, const unsigned char* end) : at_(begin), begin_(begin), end_(end) {}
+    MemoryBytes(const unsigned char* begin, const unsigned char* end) : at_(begin), begin_(begin), end_(end)
+    {
+    }
 
     bool atEnd() const
     {
@@ -120,14 +119,14 @@ private:
 };
 
 // The time stamps announced by the byte t: their byte count, 0 for none.
-template <typename Bytes>
-unsigned int readTimeStamps(Bytes& bytes, unsigned char t, unsigned long long& pts)
+template <typename Bytes> unsigned int readTimeStamps(Bytes& bytes, unsigned char t, unsigned long long& pts)
 {
     const unsigned int kind = t >> 4;
     if (kind != 2 && kind != 3)
         return 0;
     const unsigned long long b0 = bytes.next(), b1 = bytes.next(), b2 = bytes.next(), b3 = bytes.next();
-    pts = (static_cast<unsigned long long>((t >> 1) & 7) << 30) | b0 << 22 | (b1 >> 1) << 15 | b2 << 7 | b3 >> 1;
+    pts = (static_cast<unsigned long long>((t >> 1) & 7) << 30) | b0 << 22 | (b1 >> 1) << 15 | b2 << 7 |
+          b3 >> 1;
     if (kind == 2)
         return 4;
     for (int i = 0; i < 5; ++i)
@@ -196,7 +195,8 @@ bool findStartCode(DataIO::SliceReader& reader, DataIO::SyncWordFinder& finder, 
         }
         // Without a match the positions examined are consumed, except that
         // the last three bytes of a piece start candidates that straddle.
-        const unsigned long long keep = capped ? remaining : size - (DataIO::SyncWordFinder::SYNC_WORD_SIZE - 1);
+        const unsigned long long keep =
+            capped ? remaining : size - (DataIO::SyncWordFinder::SYNC_WORD_SIZE - 1);
         reader.unget(piece->splice(bytes + keep));
         passed.push_back(piece);
         examined += keep;
@@ -210,8 +210,7 @@ bool findStartCode(DataIO::SliceReader& reader, DataIO::SyncWordFinder& finder, 
 namespace {
 
 // The header after the six opening bytes; see readHeader.
-template <typename Bytes>
-unsigned int parseHeader(Bytes& bytes, unsigned long long& pts)
+template <typename Bytes> unsigned int parseHeader(Bytes& bytes, unsigned long long& pts)
 {
     for (;;) {
         if (bytes.atEnd())
@@ -232,10 +231,12 @@ unsigned int parseHeader(Bytes& bytes, unsigned long long& pts)
             unsigned int stamps = 0;
             if ((flags >> 6) == 2 || (flags >> 6) == 3) {
                 if (length == 0)
-                    VELMORA_THROW(InvalidFormat, "PES_header_data_length is shorter than the time stamps of its header");
+                    VELMORA_THROW(InvalidFormat,
+                                  "PES_header_data_length is shorter than the time stamps of its header");
                 stamps = 1 + readTimeStamps(bytes, bytes.next(), pts);
                 if (stamps > length)
-                    VELMORA_THROW(InvalidFormat, "PES_header_data_length is shorter than the time stamps of its header");
+                    VELMORA_THROW(InvalidFormat,
+                                  "PES_header_data_length is shorter than the time stamps of its header");
             }
             bytes.skip(length - stamps);
             return bytes.count();
@@ -255,10 +256,11 @@ unsigned int readHeader(DataIO::SliceReader& reader, const header_PACKET*, unsig
 struct PESParser::Impl {
     VELMORA_CLASS_ALLOCATION
 
-    Impl(const Templates::SharedPtr<DataIO::SliceSource>& source, unsigned long long maximumSkip, bool passThrough)
-        : reader(source), finder(new DataIO::SyncWordFinder(reader, START_CODE, START_CODE_MASK)), streamId(0), position(0),
-          maximumSkip(maximumSkip), parseHeader(false), pts(0), initialised(false), passThrough(passThrough),
-          skippedAtStart(0), unbounded(false), unboundedSearched(0)
+    Impl(const Templates::SharedPtr<DataIO::SliceSource>& source, unsigned long long maximumSkip,
+         bool passThrough)
+        : reader(source), finder(new DataIO::SyncWordFinder(reader, START_CODE, START_CODE_MASK)),
+          streamId(0), position(0), maximumSkip(maximumSkip), parseHeader(false), pts(0), initialised(false),
+          passThrough(passThrough), skippedAtStart(0), unbounded(false), unboundedSearched(0)
     {
     }
 
@@ -305,7 +307,8 @@ void PESParser::Impl::initialise()
         if (!match) {
             if (reader.endOfStream())
                 Exceptions::throwAssertionFailure<Exceptions::InvalidFormat>(
-                    "!reader_.endOfStream ()", "Invalid PES stream. Could not find PES startcode.", __FILE__, __LINE__);
+                    "!reader_.endOfStream ()", "Invalid PES stream. Could not find PES startcode.", __FILE__,
+                    __LINE__);
             if (found.data.data_size() == 0)
                 return; // an open source with nothing to give now: try again later
             continue;
@@ -336,7 +339,8 @@ void PESParser::Impl::loadUnboundedStep()
     }
     if (unboundedSearched >= UNBOUNDED_LIMIT)
         Exceptions::throwAssertionFailure<Exceptions::InvalidFormat>(
-            "endcode.data_size () < 4", "Invalid PES stream. Could not find PES startcode.", __FILE__, __LINE__);
+            "endcode.data_size () < 4", "Invalid PES stream. Could not find PES startcode.", __FILE__,
+            __LINE__);
 }
 
 bool PESParser::Impl::loadFromPiece()
@@ -419,8 +423,8 @@ bool PESParser::Impl::load()
 
     Templates::auto_ptr<DataIO::Slice> opening = reader.readAligned(PACKET_START_SIZE);
     const header_PACKET* header = reinterpret_cast<const header_PACKET*>(opening->begin());
-    const unsigned long long length = static_cast<unsigned long long>(header->packetLength[0]) << 8 |
-                                      header->packetLength[1];
+    const unsigned long long length =
+        static_cast<unsigned long long>(header->packetLength[0]) << 8 | header->packetLength[1];
     unsigned long long headerSize = 0;
     if (parseHeader) {
         pts = 0;

@@ -66,10 +66,9 @@ S328M_TIME_CODE encodeS328MTimecode(const Utils::TimeCode& timecode, bool thirty
     } else if (timecode.fieldPhase()) {
         hours |= 0x80;
     }
-    const unsigned long long word = static_cast<unsigned long long>(frames) << 56 |
-                                    static_cast<unsigned long long>(seconds) << 48 |
-                                    static_cast<unsigned long long>(minutes) << 40 |
-                                    static_cast<unsigned long long>(hours) << 32;
+    const unsigned long long word =
+        static_cast<unsigned long long>(frames) << 56 | static_cast<unsigned long long>(seconds) << 48 |
+        static_cast<unsigned long long>(minutes) << 40 | static_cast<unsigned long long>(hours) << 32;
     return pack(word);
 }
 
@@ -78,8 +77,8 @@ Utils::TimeCode decodeS328MTimecode(const S328M_TIME_CODE& code, const Templates
 {
     VELMORA_ASSERT(InvalidValue, editRate.denominator() > 0 && editRate.numerator() > 0,
                    "The edit rate of a timecode must be positive");
-    const long long rate = (static_cast<long long>(editRate.numerator()) + editRate.denominator() - 1) /
-                           editRate.denominator();
+    const long long rate =
+        (static_cast<long long>(editRate.numerator()) + editRate.denominator() - 1) / editRate.denominator();
     VELMORA_ASSERT(InvalidValue, rate <= 255, "Invalid frameRate.");
     const unsigned long long word = unpack(code);
     const unsigned char frames = static_cast<unsigned char>(word >> 56);
@@ -89,8 +88,8 @@ Utils::TimeCode decodeS328MTimecode(const S328M_TIME_CODE& code, const Templates
     const bool dropFrame = thirtyFrameLayout && (frames & 0x40);
     // The timecode keeps a field phase only at 50 and 60 fps; at other rates
     // the bit (the polarity or field mark there) is dropped.
-    const bool fieldPhase = (rate == 50 || rate == 60) &&
-                            (thirtyFrameLayout ? (seconds & 0x80) != 0 : (hours & 0x80) != 0);
+    const bool fieldPhase =
+        (rate == 50 || rate == 60) && (thirtyFrameLayout ? (seconds & 0x80) != 0 : (hours & 0x80) != 0);
     return Utils::TimeCode(static_cast<unsigned char>(rate), fromBcd(hours, 3), fromBcd(minutes, 7),
                            fromBcd(seconds, 7), fromBcd(frames, 3), dropFrame, fieldPhase);
 }
