@@ -279,6 +279,7 @@ struct PESParser::Impl {
     unsigned char streamId;
     unsigned long long position;
     unsigned long long maximumSkip;
+    // Payload not yet handed out; it never holds an empty slice.
     DataIO::Chain pending;
     bool parseHeader;
     unsigned long long pts;
@@ -457,7 +458,7 @@ void PESParser::Impl::fill()
         if (!initialised)
             return;
     }
-    while (pending.data_size() == 0 && load()) {
+    while (pending.empty() && load()) {
     }
 }
 
@@ -474,7 +475,7 @@ PESParser::~PESParser()
 
 Templates::auto_ptr<DataIO::Slice> PESParser::read(unsigned long long)
 {
-    if (impl_->pending.data_size() == 0)
+    if (impl_->pending.empty())
         impl_->fill();
     while (!impl_->pending.empty()) {
         Templates::auto_ptr<DataIO::Slice> slice = impl_->pending.erase(impl_->pending.begin());
@@ -492,9 +493,9 @@ unsigned long long PESParser::skip(unsigned long long howMuch)
 {
     unsigned long long skipped = 0;
     while (skipped < howMuch) {
-        if (impl_->pending.data_size() == 0) {
+        if (impl_->pending.empty()) {
             impl_->fill();
-            if (impl_->pending.data_size() == 0)
+            if (impl_->pending.empty())
                 break;
         }
         Templates::auto_ptr<DataIO::Slice> slice = impl_->pending.erase(impl_->pending.begin());
@@ -522,7 +523,7 @@ bool PESParser::endOfStream() const
 {
     if (!impl_->initialised)
         impl_->fill();
-    return impl_->pending.data_size() == 0 && impl_->reader.endOfStream();
+    return impl_->pending.empty() && impl_->reader.endOfStream();
 }
 
 unsigned long long PESParser::pts() const
