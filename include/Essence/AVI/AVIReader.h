@@ -15,6 +15,8 @@ namespace AVI {
 // The chunk id "avih", its size and the main header fields in file order
 // (as host integers). A chunk shorter than the fields leaves the rest 0.
 struct MainHeader {
+    VELMORA_CLASS_ALLOCATION
+
     unsigned int fcc;
     unsigned int cb;
     unsigned int microSecPerFrame;
@@ -31,6 +33,8 @@ struct MainHeader {
 };
 
 struct STREAMInfo {
+    VELMORA_CLASS_ALLOCATION
+
     unsigned int fccType;
     unsigned int fccHandler;
     // "auds": the format tag; "vids": the compression; "iavs": fccHandler;

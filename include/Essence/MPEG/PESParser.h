@@ -15,6 +15,8 @@ namespace MPEG {
 
 // The six bytes that open a PES packet, in stream order.
 struct header_PACKET {
+    VELMORA_CLASS_ALLOCATION
+
     unsigned char startCode[3];
     unsigned char streamId;
     // PES_packet_length, big-endian.

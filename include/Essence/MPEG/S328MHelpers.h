@@ -2,6 +2,7 @@
 // four groups of 16 bits, each followed by a marker bit.
 #pragma once
 
+#include "Platform/Memory.h"
 #include "Templates/Rational.h"
 #include "Utils/SMPTETimeCode.h"
 
@@ -10,6 +11,8 @@ namespace Essence {
 namespace MPEG {
 
 struct S328M_TIME_CODE {
+    VELMORA_CLASS_ALLOCATION
+
     unsigned char bytes[9];
 };
 

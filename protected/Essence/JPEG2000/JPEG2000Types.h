@@ -32,6 +32,8 @@ const unsigned short MINIMUM_CODINGSTYLEDEFAULT_SPCOD_SIZE = 5;
 const unsigned short MINIMUM_QUANTISATIONDEFAULT_SPGCD_SIZE = 1;
 
 struct ComponentSize {
+    VELMORA_CLASS_ALLOCATION
+
     unsigned char ssiz;
     unsigned char xrsiz;
     unsigned char yrsiz;
@@ -99,6 +101,8 @@ struct QuantisationDefault {
 };
 
 struct ComponentOffset {
+    VELMORA_CLASS_ALLOCATION
+
     unsigned short xcrg;
     unsigned short ycrg;
 };
@@ -117,6 +121,8 @@ struct ComponentRegistration {
 };
 
 struct StartOfTilePart {
+    VELMORA_CLASS_ALLOCATION
+
     unsigned short marker = 0;
     unsigned short lsot = 0;
     unsigned short isot = 0;
@@ -127,6 +133,8 @@ struct StartOfTilePart {
 
 // Which optional marker kinds a parse met; a parse only sets them.
 struct MarkersFlags {
+    VELMORA_CLASS_ALLOCATION
+
     bool ppt = false;
     bool plt = false;
     // Announced by COD: Scod bit 0x02 (SOP) and 0x04 (EPH).
