@@ -286,6 +286,16 @@ TEST(PESParser, LocksOnTheFirstPESStreamAfterPackAndSystemHeaders)
          concat({packet(0xE0, hex("80 00 00"), hex("01")), audio, hex("00 00 01 E0 00 00 80 00 00 02 03"),
                  audio, packet(0xE0, hex("80 00 00"), hex("04"))}),
          64, false, concat({hex("01 02 03"), audio, hex("04")})},
+        // Each search passes over at most 5 bytes; what the failed one
+        // passed over is dropped.
+        {"a gap within the maximum skip is passed through",
+         concat({packet(0xE0, hex("80 00 00"), hex("01")), hex("11 22 33 44 55"),
+                 packet(0xE0, hex("80 00 00"), hex("02"))}),
+         5, true, hex("01 11 22 33 44 55 02")},
+        {"a gap longer than the maximum skip loses its start",
+         concat({packet(0xE0, hex("80 00 00"), hex("01")), hex("11 22 33 44 55 66 77"),
+                 packet(0xE0, hex("80 00 00"), hex("02"))}),
+         5, true, hex("01 66 77 02")},
         {"padding stream taken without header parsing",
          concat({hex("00 00 01 BA 44 00 04 00 04 01 01 89 C3 F8"), packet(0xBE, {}, hex("FF 80 00 FF")),
                  packet(0xE0, hex("80 00 00"), hex("01"))}),
@@ -303,7 +313,11 @@ TEST(PESParser, LocksOnTheFirstPESStreamAfterPackAndSystemHeaders)
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (size_t piece : {1, 3, 4096}) {
+        // Every cut of the packets and gaps into slices, and one slice.
+        std::vector<size_t> pieces = {4096};
+        for (size_t piece = 1; piece <= 24; ++piece)
+            pieces.push_back(piece);
+        for (size_t piece : pieces) {
             SCOPED_TRACE(piece);
             PESParser parser(memorySource(c.stream, piece), c.maximumSkip, c.passThrough);
             EXPECT_EQ(c.expected, drain(parser));

@@ -178,7 +178,8 @@ bool findStartCode(DataIO::SliceReader& reader, DataIO::SyncWordFinder& finder, 
         }
         const unsigned char* bytes = piece->begin();
         unsigned long long last = size - DataIO::SyncWordFinder::SYNC_WORD_SIZE;
-        const bool capped = last > remaining;
+        // Every position still allowed lies in this piece.
+        const bool capped = last >= remaining;
         if (capped)
             last = remaining;
         // The 01 of a candidate c sits at c + 2.
@@ -218,7 +219,8 @@ template <typename Bytes> unsigned int parseHeader(Bytes& bytes, unsigned long l
         const unsigned char b = bytes.next();
         if (b < 0x40) {
             // MPEG-1: the time stamp byte ends the header.
-            return bytes.count() + readTimeStamps(bytes, b, pts);
+            const unsigned int before = bytes.count();
+            return before + readTimeStamps(bytes, b, pts);
         }
         if (b < 0x80) {
             // MPEG-1 STD buffer field.
