@@ -41,8 +41,11 @@ int main(int argc, char** argv)
             std::string name = e->d_name;
             if (name == "." || name == "..")
                 continue;
-            if (replayFile(std::string(argv[i]) + "/" + name) != 0)
+            if (replayFile(std::string(argv[i]) + "/" + name) != 0) {
+                closedir(d);
+                std::fprintf(stderr, "cannot read %s/%s\n", argv[i], name.c_str());
                 return 1;
+            }
             ++replayed;
         }
         closedir(d);
