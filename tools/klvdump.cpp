@@ -63,17 +63,29 @@ int main(int argc, char** argv)
         DataIO::File::FileDataSource source(path.c_str(), 1 << 16);
         KLV::Reader reader(source);
         unsigned long long count = 0;
+        bool truncated = false;
         while (!source.endOfStream()) {
             unsigned long long skipped = 0;
             Templates::auto_ptr<KLV::Packet> packet = reader.nextKLV(skipped, count == 0 ? maxRunIn : 0);
             if (skipped)
                 std::printf("%12s  (%llu bytes skipped)\n", "", skipped);
             Templates::string key = Platform::wstringToString(packet->key().toString(Types::DOTTED_HEX).c_str());
-            std::printf("%12llu  %s  %10llu  %s\n", packet->keyAbsoluteOffset(), key.c_str(), packet->length(),
+            std::printf("%12llu  %s  %10llu  %s", packet->keyAbsoluteOffset(), key.c_str(), packet->length(),
                         kindOf(packet->key()));
+            // The value starts at the source's position.
+            const unsigned long long present = source.remaining();
+            if (present < packet->length()) {
+                std::printf("  (truncated: %llu bytes declared, %llu present)", packet->length(), present);
+                truncated = true;
+            }
+            std::printf("\n");
             ++count;
         }
         std::printf("%llu triplets\n", count);
+        if (truncated) {
+            std::fprintf(stderr, "%s: the file ends inside the value of its last triplet\n", argv[1]);
+            return 1;
+        }
     } catch (const Exceptions::BaseException& e) {
         std::fprintf(stderr, "%s\n", Platform::wstringToString(e.what()).c_str());
         return 1;

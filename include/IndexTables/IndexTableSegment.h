@@ -10,6 +10,8 @@
 #include "Templates/SharedPtr.h"
 #include "Types/Integers.h"
 #include "Types/LocalTag.h"
+// Complete, so that a caller can release the unknown items it copies.
+#include "Types/Unknown.h"
 
 namespace Velmora {
 namespace DataIO {
@@ -23,7 +25,6 @@ class Value;
 namespace Types {
 class Rational;
 class UUID;
-class Unknown;
 }
 namespace IndexTables {
 

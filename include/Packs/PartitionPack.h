@@ -6,6 +6,8 @@
 #include "KLV/Key.h"
 #include "Platform/Memory.h"
 #include "Templates/auto_ptr.h"
+// Complete, so that a caller can destroy the batch it hands over.
+#include "Types/Batch.h"
 
 namespace Velmora {
 namespace DataIO {
@@ -15,7 +17,6 @@ namespace KLV {
 class Packet;
 }
 namespace Types {
-class Batch;
 class UniversalLabel;
 }
 namespace Packs {

@@ -5,6 +5,8 @@
 #include "Platform/Memory.h"
 #include "Templates/auto_ptr.h"
 #include "Types/BaseType.h"
+// Complete, so that a caller can destroy the elements it hands over.
+#include "Types/SimpleDataType.h"
 #include "Types/TypeIdentifiers.h"
 
 namespace Velmora {
@@ -12,8 +14,6 @@ namespace KLV {
 class Value;
 }
 namespace Types {
-
-class SimpleDataType;
 
 class Collection : public BaseType {
 public:
@@ -24,8 +24,8 @@ public:
 
     // Count and element size as 4 big-endian bytes each, then every element.
     void serialize(DataIO::DataSink& sink) const override;
-    // 8 + count x element size; throws Exceptions::InvalidLength "Type size
-    // exceeded" above 65535.
+    // The bytes serialize writes: 8, each element and the bytes kept after it;
+    // throws Exceptions::InvalidLength "Type size exceeded" above 65535.
     virtual unsigned short serializedSize() const;
     virtual Templates::auto_ptr<Collection> clone() const = 0;
 
@@ -45,12 +45,15 @@ protected:
     // Empty; a negative size throws Exceptions::InvalidValue.
     explicit Collection(int elementSize);
     // Reads the count, the element size and count elements of elementType
-    // through the value factory. Data that cannot hold them throws
-    // Exceptions::InvalidLength carrying every byte consumed.
+    // through the value factory, each starting at the declared element size:
+    // an element reads within those bytes and the bytes it leaves are kept
+    // and written back. Element size 0 reads fixed-size elements at their own
+    // size. Data that cannot hold them, an element size 0 over a type of
+    // variable size and a non-zero element size smaller than a fixed-size
+    // type throw Exceptions::InvalidLength carrying every byte consumed.
     Collection(KLV::Value& value, Identifiers::Identifier elementType);
-    // Starts with other's element size and appends a clone of each of its
-    // elements; elements that do not fit that size throw
-    // Exceptions::InvalidElement.
+    // Other's element size and a clone of each of its elements with the bytes
+    // kept after it: the copy serializes to the same bytes.
     Collection(const Collection& other);
 
     // Inserts before index (index == size() appends). An element of another
@@ -58,8 +61,10 @@ protected:
     // Exceptions::IndexOutOfBounds; a refused element is destroyed.
     void insertAt(unsigned int index, Templates::auto_ptr<SimpleDataType> element);
 
-    // Removes every element, then appends a clone of each element of other;
-    // the element size stays this collection's own.
+    // Removes every element, then appends a clone of each element of other
+    // (with the bytes kept after it); the element size stays this
+    // collection's own, so elements of another size throw
+    // Exceptions::InvalidElement and leave it empty.
     void assignFrom(const Collection& other);
 
 private:

@@ -214,13 +214,15 @@ void loadFromStringOID(const unsigned short* text, unsigned char* out, unsigned 
     ArcReader reader(text);
     for (unsigned short i = 0; i < arcCount; ++i) {
         unsigned char arc = reader.read();
-        if (reader.done())
+        // The prefix alone stands for an identifier whose other bytes are 0.
+        if (reader.done() && i + 1 < arcCount)
             VELMORA_THROW(InvalidLength, "Not enough data");
         if (arc != arcs[i])
             VELMORA_THROW(InvalidLabel, "OID contains initial values not according to type");
     }
     for (unsigned int i = 0; i < prefixLength && i < size; ++i)
         out[i] = prefix[i];
+    // The writer leaves out trailing zero bytes.
     for (unsigned int i = prefixLength; i < size; ++i)
         out[i] = reader.done() ? 0 : reader.read();
     if (!reader.done())

@@ -84,7 +84,7 @@ TEST(TextForms, ParsersRefuseTextsThatDoNotFitTheirForm)
          "OID contains values not in [0 - 255].", false},
         {"oid huge arc", [](unsigned char* o) { loadLabelOID("1.3.52.99999999999999999999999", o); },
          "OID contains values not in [0 - 255].", false},
-        {"oid bare prefix", [](unsigned char* o) { loadLabelOID("1.3.52", o); }, "Not enough data", true},
+        {"oid short prefix", [](unsigned char* o) { loadLabelOID("1.3", o); }, "Not enough data", true},
         {"oid empty", [](unsigned char* o) { loadLabelOID("", o); }, "Not enough data", true},
         {"oid too many arcs", [](unsigned char* o) { loadLabelOID("1.3.52.1.2.3.4.5.6.7.8.9.10.11.12.13", o); },
          "OID contains more elements than expected", true},
@@ -133,10 +133,11 @@ TEST(TextForms, OIDLeavesOutTrailingZerosAndReadsThemBack)
         Bytes label = hex(c.bytes);
         EXPECT_EQ(N(toStringOID(label.data(), labelArcs, 3, 4, 16)), c.text);
     }
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(cases[i].text);
+    // Every printed text reads back, the prefix alone included.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         Bytes back(16, 0xee);
-        loadLabelOID(cases[i].text, back.data());
-        EXPECT_EQ(back, hex(cases[i].bytes));
+        loadLabelOID(c.text, back.data());
+        EXPECT_EQ(back, hex(c.bytes));
     }
 }

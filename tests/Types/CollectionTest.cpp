@@ -56,10 +56,10 @@ TEST(Collections, ReadKeepsTheHeaderAndLeavesTheRestUnread)
         {"empty", "00 00 00 00 00 00 00 10", Identifiers::UL, 0, 16, "00 00 00 00 00 00 00 10", 0},
         {"two words and more", "00 00 00 02 00 00 00 04 00 00 00 01 00 00 00 02 ee ee", Identifiers::UInt32,
          2, 4, "00 00 00 02 00 00 00 04 00 00 00 01 00 00 00 02", 2},
-        // Elements are read at their type's own size; the header's size stays.
+        // Elements start at the header's size; the bytes after each are kept.
         {"header size larger than the type",
-         "00 00 00 02 00 00 00 08 00 00 00 01 00 00 00 02 ee ee ee ee ee ee ee ee", Identifiers::UInt32, 2, 8,
-         "00 00 00 02 00 00 00 08 00 00 00 01 00 00 00 02", 8},
+         "00 00 00 02 00 00 00 08 00 00 00 01 00 00 00 02 ee ee ee ee ee ee ee ee ff", Identifiers::UInt32, 2, 8,
+         "00 00 00 02 00 00 00 08 00 00 00 01 00 00 00 02 ee ee ee ee ee ee ee ee", 1},
         {"size 0 with a fixed-size type", "00 00 00 03 00 00 00 00 00 01 00 02 00 03", Identifiers::UInt16, 3,
          0, "00 00 00 03 00 00 00 00 00 01 00 02 00 03", 0},
         {"no elements of a type without creator", "00 00 00 00 00 00 00 10", Identifiers::Key, 0, 16,
@@ -103,7 +103,7 @@ TEST(Collections, DamagedDataFailsWithEveryByteConsumed)
          "Invalid data size in collection. Not enough data to read 4294967295 elements of size 16",
          "ff ff ff ff 00 00 00 10 aa"},
         {"element larger than the header says", "00 00 00 02 00 00 00 02 00 00 00 07", 0, Identifiers::UInt32,
-         "Invalid data size in Value to create an element in the collection.",
+         "Invalid data size in collection. Element size smaller than its elements: 2 bytes declared, 4 needed",
          "00 00 00 02 00 00 00 02 00 00 00 07"},
         {"size 0 and too few bytes for the type", "00 00 00 03 00 00 00 00 00 01 00 02", 0,
          Identifiers::UInt16, "Invalid data size in collection. Not enough data to read 3 elements of size 2",
@@ -219,10 +219,17 @@ TEST(Collections, CopiesCloneTheirElements)
     EXPECT_EQ(thrownMessage<InvalidElement>([&] { labels = words; }), "Appending an invalid element");
     EXPECT_EQ(labels.size(), 0u) << "the target is left empty";
 
-    // A header size other than the type's survives reading but not copying.
+    // A header size other than the type's survives copying with the bytes
+    // after each element; new elements must still fill the whole size.
     VelmoraTest::ValueOver source8(hex("00 00 00 01 00 00 00 08 00 00 00 01 ee ee ee ee"));
-    const Array odd(source8.value(), Identifiers::UInt32);
-    EXPECT_EQ(thrownMessage<InvalidElement>([&] { odd.clone(); }), "Appending an invalid element");
+    Array odd(source8.value(), Identifiers::UInt32);
+    EXPECT_EQ(serialized(*odd.clone()), hex("00 00 00 01 00 00 00 08 00 00 00 01 ee ee ee ee"));
+    Array oddTarget(8);
+    oddTarget = odd;
+    EXPECT_EQ(serialized(oddTarget), serialized(odd));
+    EXPECT_EQ(thrownMessage<InvalidElement>([&] { odd.append(u32(2)); }), "Appending an invalid element");
+    EXPECT_EQ(thrownMessage<InvalidElement>([&] { words = odd; }), "Appending an invalid element");
+    EXPECT_EQ(words.size(), 0u);
 }
 
 TEST(Collections, LargeCollectionsWriteEveryByte)

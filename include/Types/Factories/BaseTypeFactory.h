@@ -3,6 +3,9 @@
 #pragma once
 
 #include "Templates/auto_ptr.h"
+// Complete, so that a caller can destroy what create hands out.
+#include "Types/Collection.h"
+#include "Types/SimpleDataType.h"
 #include "Types/TypeIdentifiers.h"
 
 namespace Velmora {
@@ -10,8 +13,6 @@ namespace KLV {
 class Value;
 }
 namespace Types {
-class SimpleDataType;
-class Collection;
 namespace Factories {
 
 // Each returns a new value read from the value's current position; the
