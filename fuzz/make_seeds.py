@@ -255,11 +255,13 @@ def cut_fixture(seeds, name, data):
                 seeds.add("timecode", "start_" + short,
                           bytes([1, rate & 0xFF]) + struct.pack("<q", count) + bytes([drop]))
                 # text: rate, flags, then the text of the timecode 00:00:00:00 + count.
-                seeds.add("timecode", "text_" + short, bytes([3, rate & 0xFF, drop & 1]) + b"10:00:00:00 (DF)")
+                # text: rate, flags (drop, mark, field phase digit), 8 count bytes.
+                seeds.add("timecode", "text_" + short, bytes([3, rate & 0xFF, 6 | (drop & 1)]) + struct.pack("<q", count))
                 break
     if kag:
         size, offset = kag
-        seeds.add("timecode", "kag_" + short, bytes([4]) + struct.pack("<IQ", size, offset) + bytes([4, 16]))
+        # kag: grid, position, minimum fill, BER size selector (3: 4 bytes).
+        seeds.add("timecode", "kag_" + short, bytes([4]) + struct.pack("<IQH", size, offset, 20) + bytes([3]))
 
 
 value_tags = set()

@@ -38,13 +38,6 @@ void keyForms(const KLV::Key& key)
             continue;
         }
         FUZZ_CHECK(smpte);
-#ifdef FUZZ_SKIP_LISTED
-        try {
-            KLV::Key(text.c_str(), form);
-        } catch (const Exceptions::InvalidLength&) {
-            continue;
-        }
-#endif
         FUZZ_CHECK(KLV::Key(text.c_str(), form) == key);
     }
 }

@@ -85,13 +85,6 @@ void textForms(const T& value)
         } catch (const Exceptions::InvalidFormat&) {
             continue;
         }
-#ifdef FUZZ_SKIP_LISTED
-        try {
-            T(text.c_str(), form);
-        } catch (const Exceptions::InvalidLength&) {
-            continue;
-        }
-#endif
         const T back(text.c_str(), form);
         FUZZ_CHECK(std::memcmp(back.rawBuffer(), value.rawBuffer(), value.serializedSize()) == 0);
     }
@@ -298,13 +291,6 @@ void compareClone(const Types::Collection& made)
         FUZZ_CHECK(serialized(*copy) == serialized(made));
 }
 
-#ifdef FUZZ_SKIP_LISTED
-bool skipListed(const Types::SimpleDataType&) { return false; }
-bool skipListed(const Types::Collection& c)
-{
-    return c.size() && (c.elementSize() == 0 || c.elementSize() != serialized(c.at(0)).size());
-}
-#endif
 
 template <typename Made>
 void run(KLV::Value& value, Id::Identifier type, Id::Identifier element)
@@ -316,10 +302,6 @@ void run(KLV::Value& value, Id::Identifier type, Id::Identifier element)
     } catch (const Exceptions::BaseException&) {
         return;
     }
-#ifdef FUZZ_SKIP_LISTED
-    if (skipListed(*made))
-        return;
-#endif
     check(*made, before - value.remaining(), type, element);
     compareClone(*made);
 }
