@@ -236,11 +236,14 @@ def cut_fixture(seeds, name, data):
         add_ident(6, uuids[-1], [("dotted", dotted(uuids[-1]))])
         add_ident(7, uuids[0], [("dotted", dotted(uuids[0]))])
 
-    # Rationals: two int pairs and an operation byte per seed.
-    for i in range(0, len(rationals) - 1, 2):
-        seeds.add("rationals", "pair%d_%s" % (i // 2, short), bytes([i & 0xFF]) + rationals[i] + rationals[i + 1])
-        if i >= 4:
-            break
+    # Rationals: an operation byte, two operands, an integer and an edit rate,
+    # as 32-bit fields and widened to 64-bit ones.
+    for i in range(0, min(len(rationals) - 2, 6), 3):
+        fields = struct.unpack(">ii", rationals[i]) + struct.unpack(">ii", rationals[i + 1]) + (25,) + \
+            struct.unpack(">ii", rationals[i + 2])
+        seeds.add("rationals", "int%d_%s" % (i // 3, short), bytes([2 * i]) + struct.pack(">7i", *fields))
+        seeds.add("rationals", "long%d_%s" % (i // 3, short),
+                  bytes([2 * i + 1]) + struct.pack(">5q2i", *fields))
 
     # Timecode: the start timecode of a timecode component, and KAG fill of a partition.
     for at, key, head, length in triplets(data):
