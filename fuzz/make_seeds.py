@@ -145,7 +145,7 @@ def cut_fixture(seeds, name, data):
         if key not in keys and len(keys) < 6:
             keys.append(key)
         if key[:13] == PARTITION and key[13] in (2, 3, 4):
-            # Selector, BER size of the rewrite, value.
+            # Selector, BER sizes of the packet read and of the rewrite, value.
             if packs < 2:
                 seeds.add("packs", "partition%d_%s" % (packs, short),
                           bytes([partition_selector(key), (head - 17) * 0x11]) + value)
@@ -200,16 +200,16 @@ def cut_fixture(seeds, name, data):
             seeds.add("streams", "content_" + short, bytes([0x5A, 0x3C, 0x96, 0x21]) + package[:1024])
             seeds.add("files", "content_" + short, bytes([0x07, 0x31]) + package[:2048])
 
-    first = next(triplets(data))
     seeds.add("klv", "header_" + short, data[:min(len(data), 6144)])
     seeds.add("files", "header_" + short, bytes([0x00, 0x00]) + data[:1024])
-    if len(index_klvs) > 1 or name == "op1a_mpeg2_longgop_bodies":
+    if len(index_klvs) > 1:
         # Every segment of the file as one KLV stream into one table.
         seeds.add("index", "stream_" + short, bytes([0x20]) + b"".join(index_klvs))
 
     # Identifier text: bytes mode (type) and text mode (0x80 | type); the
     # texts of the first identifier of each kind only.
     counts = {}
+    kind_names = ["key", "label", "uuid", "umid32", "umid64", "tag", "strongref", "weakref"]
 
     def add_ident(kind, raw, texts):
         n = counts.get(kind, 0)
@@ -219,7 +219,6 @@ def cut_fixture(seeds, name, data):
             seeds.add("identifiers", "%s_%s_%s" % (kind_names[kind], form, short),
                       bytes([0x80 | kind]) + text.encode("ascii"))
 
-    kind_names = ["key", "label", "uuid", "umid32", "umid64", "tag", "strongref", "weakref"]
     for key in keys[:3]:
         add_ident(0, key, [("dotted", dotted(key)), ("oid", oid(key, [1, 3, 52, 2], 5))])
     for label in labels[:3]:
@@ -257,7 +256,6 @@ def cut_fixture(seeds, name, data):
                 count = struct.unpack(">q", start)[0]
                 seeds.add("timecode", "start_" + short,
                           bytes([1, rate & 0xFF]) + struct.pack("<q", count) + bytes([drop]))
-                # text: rate, flags, then the text of the timecode 00:00:00:00 + count.
                 # text: rate, flags (drop, mark, field phase digit), 8 count bytes.
                 seeds.add("timecode", "text_" + short, bytes([3, rate & 0xFF, 6 | (drop & 1)]) + struct.pack("<q", count))
                 break
