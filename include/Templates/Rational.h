@@ -181,8 +181,17 @@ private:
             reducedNum = -reducedNum;
             reducedDen = -reducedDen;
         }
-        num_ = RationalDetail::narrow<I>(reducedNum);
-        den_ = RationalDetail::narrow<I>(reducedDen);
+        store(reducedNum, reducedDen);
+    }
+
+    // Narrows both before either changes, so a result that does not fit
+    // leaves the value as it was.
+    void store(W n, W d)
+    {
+        const I narrowNum = RationalDetail::narrow<I>(n);
+        const I narrowDen = RationalDetail::narrow<I>(d);
+        num_ = narrowNum;
+        den_ = narrowDen;
     }
 
     // x / g for a divisor g of x, computed on the magnitude in the narrow type.
@@ -193,11 +202,7 @@ private:
     }
 
     // Stores n/d, already in lowest terms with d > 0, when it fits.
-    void setFitting(W n, W d)
-    {
-        num_ = RationalDetail::narrow<I>(n);
-        den_ = n == 0 ? I(1) : RationalDetail::narrow<I>(d);
-    }
+    void setFitting(W n, W d) { store(n, n == 0 ? W(1) : d); }
 
     static U gcdOf(I a, I b)
     {

@@ -146,7 +146,7 @@ Templates::Rational<int> Rational::value() const
 {
     Wide n, d;
     reducedValue(*this, n, d);
-    VELMORA_ASSERT(InvalidFormat, fitsInt(n), "Value does not fit 32 bits.");
+    VELMORA_ASSERT(InvalidFormat, fitsInt(n) && fitsInt(d), "Value does not fit 32 bits.");
     return Templates::Rational<int>(static_cast<int>(n), static_cast<int>(d));
 }
 

@@ -136,7 +136,9 @@ unsigned short UTF16String::stringLength() const
         unsigned short unit = unitAt(bytes, i, swapped);
         if (unit == 0)
             break;
-        if (unit >= 0xd800 && unit <= 0xdbff)
+        // A high surrogate takes the unit after it along, unless that unit
+        // ends the string.
+        if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < pairs && unitAt(bytes, i + 1, swapped) != 0)
             ++i;
         ++count;
     }

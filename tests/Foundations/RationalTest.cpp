@@ -128,6 +128,36 @@ TEST(Rational, ArithmeticTable)
     }
 }
 
+TEST(Rational, ResultThatDoesNotFitLeavesTheValueUnchanged)
+{
+    // Numerators that fit over denominators that do not.
+    struct Case {
+        const char* name;
+        R a;
+        char op;
+        R b;
+    } cases[] = {
+        {"sum", R(1, 65536), '+', R(1, 65537)},
+        {"difference", R(1, 65536), '-', R(1, 65537)},
+        {"product", R(1, 65536), '*', R(1, 65536)},
+        {"quotient", R(1, 65536), '/', R(65536)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        R a = c.a;
+        switch (c.op) {
+        case '+': EXPECT_THROW(a += c.b, Exceptions::InvalidValue); break;
+        case '-': EXPECT_THROW(a -= c.b, Exceptions::InvalidValue); break;
+        case '*': EXPECT_THROW(a *= c.b, Exceptions::InvalidValue); break;
+        default: EXPECT_THROW(a /= c.b, Exceptions::InvalidValue); break;
+        }
+        EXPECT_EQ(a, c.a);
+    }
+    R assigned(3, 4);
+    EXPECT_THROW(assigned.assign(1, INT_MIN), Exceptions::InvalidValue);
+    EXPECT_EQ(assigned, R(3, 4));
+}
+
 TEST(Rational, IntegerOperandsAndSteps)
 {
     struct Case {

@@ -156,6 +156,10 @@ TEST(RationalValue, ResultsBeyond32BitsAreReportedNotWrapped)
     }
     // The reduced value of the most negative numerator over -1 does not fit.
     EXPECT_THROW(Rational(INT_MIN, -1).value(), InvalidFormat);
+    // Nor does the reduced denominator 2^31 of an odd numerator over it.
+    EXPECT_THROW(Rational(1, INT_MIN).value(), InvalidFormat);
+    EXPECT_THROW(Rational(-3, INT_MIN).value(), InvalidFormat);
+    EXPECT_EQ(Rational(2, INT_MIN).value().denominator(), 1 << 30);
     EXPECT_TRUE(Rational(INT_MIN, -1) == Rational(INT_MIN, -1));
     EXPECT_TRUE(Rational(INT_MAX, 1) < Rational(INT_MIN, -1));
 }

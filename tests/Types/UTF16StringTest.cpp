@@ -72,6 +72,8 @@ TEST(UTF16StringValue, ReadKeepsBytesAndCountsCharacters)
         {"low byte first with its mark", "ff fe 41 00 42 00", 3, {0xfffe, 0x4100, 0x4200}},
         {"stops at the zero unit", "00 41 00 00 00 42", 1, {0x0041}},
         {"unpaired surrogate kept", "dc 00", 1, {0xdc00}},
+        {"high surrogate before the zero unit", "d8 3d 00 00 00 41 00 42", 1, {0xd83d}},
+        {"high surrogate last", "00 41 d8 3d", 2, {0x0041, 0xd83d}},
         {"empty", "", 0, {}},
     };
     for (const Case& c : cases) {

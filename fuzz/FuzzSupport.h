@@ -1,0 +1,54 @@
+// Helpers shared by the fuzz targets: a property check that stops the run,
+// and a reader of the input's leading parameter bytes.
+#pragma once
+#include "DataIO/Memory/MemoryDataSink.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace FuzzSupport {
+
+// A broken property: abort, so libFuzzer keeps the input.
+#define FUZZ_CHECK(...)                                                                            \
+    do {                                                                                           \
+        if (!(__VA_ARGS__)) {                                                                      \
+            std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #__VA_ARGS__); \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (0)
+
+// Takes parameters from the front of the input; past its end it yields 0.
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    uint32_t u32()
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v = v << 8 | byte();
+        return v;
+    }
+    uint64_t u64() { return static_cast<uint64_t>(u32()) << 32 | u32(); }
+    // The bytes not taken yet.
+    const uint8_t* rest() const { return data_ + (at_ < size_ ? at_ : size_); }
+    size_t restSize() const { return at_ < size_ ? size_ - at_ : 0; }
+    bool empty() const { return at_ >= size_; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+inline std::vector<uint8_t> bytesOf(const Velmora::DataIO::Memory::MemoryDataSink& sink)
+{
+    const uint8_t* p = sink.rawBuffer();
+    return p ? std::vector<uint8_t>(p, p + sink.serializedSize()) : std::vector<uint8_t>();
+}
+
+} // namespace FuzzSupport
