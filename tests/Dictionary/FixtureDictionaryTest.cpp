@@ -37,22 +37,6 @@ using VelmoraTest::N;
 
 namespace {
 
-std::vector<std::string> fixtures()
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(VELMORA_TEST_DATA)) {
-        if (entry.path().extension() == ".mxf")
-            names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<unsigned char> fileBytes(const std::string& name)
-{
-    std::ifstream in(std::string(VELMORA_TEST_DATA) + "/" + name, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string text(const Types::UniversalLabel& label)
 {
@@ -135,7 +119,7 @@ void checkLocalSet(const MetaMetadata::MetaMetadataSet& definition, const Packs:
 
 TEST(FixtureDictionary, EveryWritersFilesAreThere)
 {
-    const std::vector<std::string> names = fixtures();
+    const std::vector<std::string> names = VelmoraTest::mxfFixtures();
     for (const char* name : {"op1a_mpeg2_pcm.mxf", "opatom_pcm.mxf", "d10_imx30.mxf", "op1a_mpeg2_longgop_bodies.mxf",
                              "gst_uyvy_pcm.mxf", "gst_jpeg2000.mxf"})
         EXPECT_NE(names.end(), std::find(names.begin(), names.end(), name)) << name;
@@ -145,7 +129,7 @@ class FixtureDictionary : public testing::TestWithParam<std::string> {};
 
 TEST_P(FixtureDictionary, PrimerTagsAndSetItemsAgreeWithTheDictionary)
 {
-    const std::vector<unsigned char> file = fileBytes(GetParam());
+    const std::vector<unsigned char> file = VelmoraTest::fixtureBytes(GetParam());
     ASSERT_FALSE(file.empty());
     const Templates::SharedPtr<MetaMetadata::Dictionary> dictionary = VelmoraDictionary::standardDictionary();
 
@@ -202,7 +186,7 @@ TEST_P(FixtureDictionary, PrimerTagsAndSetItemsAgreeWithTheDictionary)
     RecordProperty("dynamicTags", static_cast<int>(dynamicTags));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FixtureDictionary, testing::ValuesIn(fixtures()),
+INSTANTIATE_TEST_SUITE_P(Files, FixtureDictionary, testing::ValuesIn(VelmoraTest::mxfFixtures()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param.substr(0, info.param.size() - 4);
                              std::replace_if(name.begin(), name.end(), [](char c) { return !isalnum(c); }, '_');

@@ -18,14 +18,6 @@ std::string fixture(const std::string& name)
     return std::string(VELMORA_AUDIO_DATA) + "/" + name;
 }
 
-Bytes readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot open " + path);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::map<std::string, std::string> probe(const std::string& name)
 {
     std::map<std::string, std::string> values;

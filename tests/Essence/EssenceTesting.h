@@ -3,6 +3,7 @@
 
 #include "DataIO/Chain.h"
 #include "DataIO/SliceSource.h"
+#include "TestSupport.h"
 #include "Templates/SharedPtr.h"
 
 #include <map>
@@ -16,7 +17,7 @@ using SourcePtr = Velmora::Templates::SharedPtr<Velmora::DataIO::SliceSource>;
 
 // A fixture of tests/data/audio.
 std::string fixture(const std::string& name);
-Bytes readFile(const std::string& path);
+using VelmoraTest::readFile;
 // ffprobe's key=value lines captured beside a fixture.
 std::map<std::string, std::string> probe(const std::string& name);
 

@@ -19,14 +19,6 @@ std::string fixture(const std::string& name)
     return std::string(VELMORA_PARSER_DATA) + "/" + name;
 }
 
-Bytes readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot open " + path);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 SourcePtr fileSource(const std::string& path, unsigned long long blockSize)
 {
     Templates::wstring wide = VelmoraTest::W(path.c_str());

@@ -4,6 +4,7 @@
 
 #include "DataIO/Chain.h"
 #include "DataIO/SliceSource.h"
+#include "TestSupport.h"
 #include "Exceptions/Exceptions.h"
 #include "Templates/SharedPtr.h"
 
@@ -16,7 +17,7 @@ using Bytes = std::vector<unsigned char>;
 using SourcePtr = Velmora::Templates::SharedPtr<Velmora::DataIO::SliceSource>;
 
 std::string fixture(const std::string& name);
-Bytes readFile(const std::string& path);
+using VelmoraTest::readFile;
 // The fixture through a file slice source with blocks of the given size.
 SourcePtr fileSource(const std::string& path, unsigned long long blockSize = 4096);
 // The bytes as a closed queue of slices of `piece` bytes, each in a block of

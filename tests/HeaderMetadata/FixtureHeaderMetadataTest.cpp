@@ -64,7 +64,7 @@ class FixtureHeaderMetadata : public testing::TestWithParam<std::string> {};
 
 TEST_P(FixtureHeaderMetadata, LoadsWritesAndLoadsAgain)
 {
-    const Bytes file = fileBytes(GetParam());
+    const Bytes file = fixtureBytes(GetParam());
     ASSERT_FALSE(file.empty());
     std::vector<PartitionHeader> headers;
     try {
@@ -131,7 +131,7 @@ void checkRoundTrip(PartitionMetadata& m0)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FixtureHeaderMetadata, testing::ValuesIn(fixtures()),
+INSTANTIATE_TEST_SUITE_P(Files, FixtureHeaderMetadata, testing::ValuesIn(VelmoraTest::mxfFixtures()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param.substr(0, info.param.size() - 4);
                              std::replace_if(name.begin(), name.end(), [](char c) { return !isalnum(c); }, '_');

@@ -48,23 +48,6 @@ Bytes sinkBytes(const DataIO::Memory::MemoryDataSink& sink)
     return p ? Bytes(p, p + sink.serializedSize()) : Bytes();
 }
 
-Bytes fileBytes(const std::string& name)
-{
-    std::ifstream in(std::string(VELMORA_TEST_DATA) + "/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> fixtures()
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(VELMORA_TEST_DATA)) {
-        if (entry.path().extension() == ".mxf")
-            names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string messageOf(const Exceptions::BaseException& e) { return VelmoraTest::N(e.message()); }
 
 PacketOf::PacketOf(const Bytes& bytes) : source_(bytes.data(), bytes.size()), reader_(source_)

@@ -32,8 +32,7 @@ Bytes klv(const Bytes& key, const Bytes& value, unsigned berSize = 4);
 // One local-set item with a 2-byte length.
 Bytes item(unsigned short tag, const Bytes& value);
 Bytes sinkBytes(const Velmora::DataIO::Memory::MemoryDataSink& sink);
-Bytes fileBytes(const std::string& name);
-std::vector<std::string> fixtures();
+using VelmoraTest::fixtureBytes;
 std::string messageOf(const Velmora::Exceptions::BaseException& e);
 
 // One packet read from the start of the bytes, which must outlive it.

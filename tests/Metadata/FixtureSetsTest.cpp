@@ -19,22 +19,6 @@ using namespace ElementTesting;
 
 namespace {
 
-std::vector<std::string> fixtures()
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(VELMORA_TEST_DATA)) {
-        if (entry.path().extension() == ".mxf")
-            names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-Bytes fileBytes(const std::string& name)
-{
-    std::ifstream in(std::string(VELMORA_TEST_DATA) + "/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The set's items sorted by the labels the primer gives their tags.
 Bytes itemsInLabelOrder(const Bytes& value, const Packs::PrimerPack& primer)
@@ -68,7 +52,7 @@ class FixtureSets : public testing::TestWithParam<std::string> {};
 
 TEST_P(FixtureSets, LoadStrictlyAndWriteBackInLabelOrder)
 {
-    const Bytes file = fileBytes(GetParam());
+    const Bytes file = VelmoraTest::fixtureBytes(GetParam());
     ASSERT_FALSE(file.empty());
     const Templates::SharedPtr<MetaMetadata::Dictionary> dictionary = VelmoraDictionary::standardDictionary();
 
@@ -119,7 +103,7 @@ TEST_P(FixtureSets, LoadStrictlyAndWriteBackInLabelOrder)
     EXPECT_GE(sets, 10u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FixtureSets, testing::ValuesIn(fixtures()),
+INSTANTIATE_TEST_SUITE_P(Files, FixtureSets, testing::ValuesIn(VelmoraTest::mxfFixtures()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param.substr(0, info.param.size() - 4);
                              std::replace_if(name.begin(), name.end(), [](char c) { return !isalnum(c); }, '_');

@@ -80,11 +80,7 @@ inline Bytes payloadOf(const Velmora::Exceptions::InvalidLength& e)
     return e.readDataLength() ? Bytes(e.readData(), e.readData() + e.readDataLength()) : Bytes();
 }
 
-inline Bytes fileBytes(const std::string& name)
-{
-    std::ifstream in(std::string(VELMORA_TEST_DATA) + "/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline Bytes fileBytes(const std::string& name) { return VelmoraTest::fixtureBytes(name); }
 
 } // namespace PackTesting
 

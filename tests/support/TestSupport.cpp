@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -103,6 +106,30 @@ TempDir::~TempDir()
 {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<unsigned char> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot open " + path);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string dataFile(const std::string& name)
+{
+    return std::string(VELMORA_TEST_DATA) + "/" + name;
+}
+
+std::vector<std::string> mxfFixtures()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(VELMORA_TEST_DATA)) {
+        if (entry.path().extension() == ".mxf")
+            names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace VelmoraTest

@@ -31,4 +31,13 @@ private:
     std::string path_;
 };
 
+// Every byte of a file; throws std::runtime_error when it cannot be read.
+std::vector<unsigned char> readFile(const std::string& path);
+// Path of a file in tests/data.
+std::string dataFile(const std::string& name);
+// Every byte of a file in tests/data.
+inline std::vector<unsigned char> fixtureBytes(const std::string& name) { return readFile(dataFile(name)); }
+// Names of the MXF files in tests/data, sorted.
+std::vector<std::string> mxfFixtures();
+
 } // namespace VelmoraTest
