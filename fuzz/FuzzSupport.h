@@ -45,6 +45,21 @@ private:
     size_t at_ = 0;
 };
 
+// A small generator for operation sequences, so that one parameter byte
+// gives a long, varied but repeatable run.
+class Steps {
+public:
+    Steps(uint32_t seed, uint32_t salt) : state_(seed * 2654435761u + salt) {}
+    uint32_t next()
+    {
+        state_ = state_ * 1103515245u + 12345u;
+        return state_ >> 8;
+    }
+
+private:
+    uint32_t state_;
+};
+
 inline std::vector<uint8_t> bytesOf(const Velmora::DataIO::Memory::MemoryDataSink& sink)
 {
     const uint8_t* p = sink.rawBuffer();

@@ -24,20 +24,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-// A small generator for the operation sequence, so that one parameter byte
-// gives a long, varied but repeatable run.
-class Steps {
-public:
-    explicit Steps(uint32_t seed) : state_(seed * 2654435761u + 1) {}
-    uint32_t next()
-    {
-        state_ = state_ * 1103515245u + 12345u;
-        return state_ >> 8;
-    }
-
-private:
-    uint32_t state_;
-};
+using FuzzSupport::Steps;
 
 const std::string& temporaryPath()
 {
@@ -76,7 +63,7 @@ void dataSource(const unsigned short* path, const uint8_t* data, size_t size, ui
     DataIO::File::FileDataSource file(path, bufferSizes[config % 6]);
     DataIO::Memory::MemoryDataSource memory(data, size);
     sameState(file, memory);
-    Steps steps(config);
+    Steps steps(config, 1);
     Bytes a, b;
     for (int i = 0; i < 48; ++i) {
         const unsigned long long n = amount(steps, size);
@@ -114,7 +101,7 @@ void sliceSource(const unsigned short* path, const uint8_t* data, size_t size, u
     const unsigned long long minimum = bounds[config % 6], maximum = bounds[(config / 6) % 6];
     const unsigned long long minimumBlock = minimum ? minimum : 65536, maximumBlock = maximum ? maximum : 2097152;
     DataIO::File::FileSliceSource slices(path, minimum, maximum);
-    Steps steps(config);
+    Steps steps(config, 1);
     Bytes seen;
     for (int i = 0; i < 64 && !slices.endOfStream(); ++i) {
         const unsigned long long at = slices.absoluteOffset();

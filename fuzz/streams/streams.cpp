@@ -31,18 +31,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-class Steps {
-public:
-    explicit Steps(uint32_t seed) : state_(seed * 2654435761u + 7) {}
-    uint32_t next()
-    {
-        state_ = state_ * 1103515245u + 12345u;
-        return state_ >> 8;
-    }
-
-private:
-    uint32_t state_;
-};
+using FuzzSupport::Steps;
 
 // A memory source that checks how the aligned wrapper uses it.
 class WatchedSource : public RandomAccessDataSource {
@@ -107,7 +96,7 @@ void aligned(const uint8_t* data, size_t size, uint8_t config, uint8_t seed)
     }
     FUZZ_CHECK(valid);
     unsigned long long position = 0;
-    Steps steps(seed);
+    Steps steps(seed, 7);
     Bytes got;
     for (int i = 0; i < 48; ++i) {
         const unsigned long long n = amount(steps, size);
@@ -176,7 +165,7 @@ void tee(BlockHolder& block, const uint8_t* data, size_t size, uint8_t slicing, 
 {
     BufferSliceSource recorded;
     SliceSourceTee tee(queueOf(block, size, slicing), (seed & 1) ? &recorded : nullptr);
-    Steps steps(seed);
+    Steps steps(seed, 7);
     Bytes delivered;
     for (int i = 0; i < 64 && !tee.endOfStream(); ++i) {
         FUZZ_CHECK(tee.absoluteOffset() == delivered.size());
@@ -216,7 +205,7 @@ void chains(BlockHolder& block, size_t size, uint8_t seed)
 {
     Chain chain, other;
     std::deque<uint8_t> model, otherModel;
-    Steps steps(seed);
+    Steps steps(seed, 7);
     for (int i = 0; i < 40; ++i) {
         switch (steps.next() % 9) {
         case 0: {
