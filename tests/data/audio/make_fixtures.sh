@@ -100,6 +100,12 @@ sx -n -r 48000 -b 24 -c 8 "$tmp/eight24.wav" synth 0.02 sine 100 sine 200 sine 3
 s302m "$tmp/eight16.wav" 16 s16 s302m_16_8ch
 s302m "$tmp/eight24.wav" 24 s32 s302m_24_8ch
 
+# The sound element of the D-10 fixture as ffmpeg decodes it (mono, s16le),
+# and its stream as ffprobe sees it.
+ff -i ../d10_imx30.mxf -map 0:a -c:a pcm_s16le -f s16le d10_imx30_audio.pcm
+ffprobe -v error -select_streams a -show_entries stream=codec_name,sample_rate,channels,bits_per_sample \
+    -of default=nw=1 ../d10_imx30.mxf > d10_imx30_audio.txt
+
 {
     ffmpeg -version | head -n 1
     sox --version | sed 's/^ *//'
