@@ -167,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Bytes elements;
     Essence::SampleCountSelector cadence(Essence::AES3_SAMPLE_RATE, rate);
     unsigned flags = 0;
+    unsigned lastCount = 0;
     try {
         for (size_t step = 0; !mux.endOfStream(); ++step) {
             require(step <= size + 2);
@@ -179,6 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             require(element->size() == 4 + 32ULL * n);
             cadence.nextElement();
             flags = e[3];
+            lastCount = n;
             require(!silentFirst || (flags & 3) == 0);
             for (unsigned s = 0; s < n; ++s)
                 for (unsigned w = 0; w < 8; ++w) {
@@ -189,6 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 }
             elements.insert(elements.end(), element->begin(), element->end());
         }
+        require(mux.read(0)->size() == 0);
     } catch (const Exceptions::InvalidFormat&) {
         return 0;
     } catch (const Exceptions::InvalidValue&) {
@@ -196,16 +199,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const Exceptions::NotImplemented&) {
         return 0;
     }
-    require(mux.read(0)->size() == 0);
     if (elements.empty())
         return 0;
 
+    // F bits of damaged 302M input can break a channel-status block: the
+    // elements complete before it still compare.
     Streams streams;
-    {
+    bool whole = true;
+    try {
         DataIO::Memory::MemoryDataSource source(elements.data(), elements.size());
         KLV::Value value(source, elements.size());
         streams.ignoreValidChannelFlag(true);
         streams.handleData(value);
+    } catch (const Exceptions::InvalidFormat&) {
+        whole = false;
     }
     const unsigned first = silentFirst ? 1 : 0;
     std::vector<Bytes> expected(4);
@@ -222,11 +229,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The source's samples first, then silence to the end of the element.
         const Bytes& got = streams.data[s];
         const size_t common = got.size() < expected[s].size() ? got.size() : expected[s].size();
-        require(std::memcmp(got.data(), expected[s].data(), common) == 0);
+        require(common == 0 || std::memcmp(got.data(), expected[s].data(), common) == 0);
         for (size_t at = common; at < got.size(); ++at)
             require(got[at] == 0);
-        // Only the last element may carry silence.
-        require(got.size() - common < 6ULL * 1920);
+        // Only the last element may carry silence (all of it, when the end
+        // shows only once it is asked for).
+        require(!whole || got.size() - common <= 6ULL * lastCount);
     }
     return 0;
 }

@@ -192,21 +192,47 @@ void S331MDemux::Impl::decodeGroup(const unsigned char* words, unsigned g, unsig
     }
 }
 
+// The fast path over whole samples: word by word, the C bits only while a
+// loader still takes them.
 void S331MDemux::Impl::decodeSamples(const unsigned char* in, unsigned long long samples)
 {
     unsigned char* outs[CHANNELS];
-    for (unsigned s = 0; s < streamCount; ++s)
-        outs[s] = streams[s]->buffer.data() + outputOffset;
+    unsigned int forced[CHANNELS];
+    for (unsigned ch = 0; ch < CHANNELS; ++ch) {
+        outs[ch] = streams[ch / channelsPerStream]->buffer.data() + outputOffset + SAMPLE_BYTES * (ch % channelsPerStream);
+        forced[ch] = ignoreValidChannelFlag ? 0 : (invalidChannels >> ch & 1);
+    }
+    const unsigned int vMask = ignoreValidChannelFlag ? 0 : 1;
     const unsigned step = channelsPerStream * SAMPLE_BYTES;
-    for (unsigned long long i = 0; i < samples; ++i) {
-        for (unsigned s = 0; s < streamCount; ++s) {
-            decodeGroup(in, s, outs[s]);
-            outs[s] += step;
-            in += groupBytes;
+    bool collect = false;
+    for (unsigned s = 0; s < streamCount; ++s)
+        collect = collect || (fvucpValid && streams[s]->collecting);
+    for (unsigned long long i = 0; i < samples; ++i, in += CHANNELS * WORD_BYTES) {
+        for (unsigned ch = 0; ch < CHANNELS; ++ch) {
+            const unsigned int word = le32(in + WORD_BYTES * ch);
+            const unsigned int invalid = ((word >> VALID_BIT) & vMask) | forced[ch];
+            const unsigned int sample = invalid ? 0x800000u : word >> 4;
+            unsigned char* out = outs[ch];
+            out[0] = static_cast<unsigned char>(sample);
+            out[1] = static_cast<unsigned char>(sample >> 8);
+            out[2] = static_cast<unsigned char>(sample >> 16);
+            outs[ch] = out + step;
         }
-        // Counted per sample, so that a throw leaves the position right.
+        // Counted per sample, so that a framing fault leaves the position right.
         outputOffset += step;
         --remainingSamples;
+        if (collect) {
+            collect = false;
+            for (unsigned s = 0; s < streamCount; ++s) {
+                Stream& stream = *streams[s];
+                if (!stream.collecting)
+                    continue;
+                const unsigned int word = le32(in + groupBytes * s);
+                stream.loader.push((word >> 3 & 1) != 0, (word >> 30 & 1) != 0);
+                stream.collecting = !stream.loader.isComplete();
+                collect = collect || stream.collecting;
+            }
+        }
     }
 }
 
