@@ -198,6 +198,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     } catch (const Exceptions::NotImplemented&) {
         return 0;
+    } catch (const Exceptions::NotEnoughData&) {
+        // A format chunk cut short.
+        return 0;
     }
     if (elements.empty())
         return 0;
