@@ -4,6 +4,7 @@
 #include "S331MTesting.h"
 
 #include "Essence/AES3/ChannelStatus.h"
+#include "Essence/AES3/S302MDataWord.h"
 #include "Essence/AES3/S302MHeader.h"
 #include "Essence/Converters/PCMToWave.h"
 #include "Essence/Wave/WaveWriter.h"
@@ -376,4 +377,57 @@ TEST(S331MMux, Refusals)
     EXPECT_EQ(0u, refused.read(1)->size());
 
     EXPECT_THROW(S331MMux(Rational<int>(0, 1)), Exceptions::InvalidValue);
+}
+
+TEST(S331MMux, Smpte302MBitsGoIntoTheWords)
+{
+    using Essence::AES3::S302M::DataWord;
+    struct Frame {
+        unsigned a, b;
+        bool f, cA, uA, vA, cB, uB, vB;
+    } frames[] = {
+        {0x1234, 0xFEDC, true, true, false, false, false, false, true},
+        {0x0001, 0x8000, false, false, true, false, true, false, false},
+        {0x7FFF, 0x0000, false, false, false, true, false, true, false},
+    };
+    for (unsigned bits : {16u, 24u}) {
+        SCOPED_TRACE(bits);
+        const unsigned group = bits == 16 ? DataWord<16>::GROUP_BYTES : DataWord<24>::GROUP_BYTES;
+        Essence::AES3::S302M::Header header;
+        header.numberOfChannels(2);
+        header.bitsPerSample(static_cast<unsigned char>(bits));
+        header.audioPacketSize(static_cast<unsigned short>(3 * group));
+        Bytes packet(header.rawBuffer(), header.rawBuffer() + 4);
+        for (const Frame& f : frames) {
+            unsigned char word[8];
+            const unsigned shift = bits == 16 ? 0 : 8;
+            if (bits == 16)
+                DataWord<16>::store(DataWord<16>::pack(f.a, f.b, f.f, f.cA, f.uA, f.vA, f.cB, f.uB, f.vB), word);
+            else
+                DataWord<24>::store(DataWord<24>::pack(f.a << shift, f.b << shift, f.f, f.cA, f.uA, f.vA, f.cB, f.uB,
+                                                       f.vB),
+                                    word);
+            packet.insert(packet.end(), word, word + group);
+        }
+        S331MMux mux(Rational<int>(25, 1));
+        mux.addAES3Stream(SourcePtr());
+        mux.addAES3Stream(sourceOf(packet, 3));
+        const Bytes element = elementsOf(mux);
+        ASSERT_EQ(ELEMENT_1920, element.size());
+        EXPECT_EQ(0x0C, element[3]);
+        for (unsigned s = 0; s < 3; ++s) {
+            const Frame& f = frames[s];
+            const unsigned int a = wordAt(element, 0, s, 2);
+            const unsigned int b = wordAt(element, 0, s, 3);
+            EXPECT_EQ(2u | f.f << 3 | (f.a << 8) << 4 | f.vA << 28 | f.uA << 29 | static_cast<unsigned>(f.cA) << 30,
+                      a & 0x7FFFFFFF);
+            EXPECT_EQ(3u | f.f << 3 | (f.b << 8) << 4 | f.vB << 28 | f.uB << 29 | static_cast<unsigned>(f.cB) << 30,
+                      b & 0x7FFFFFFF);
+            EXPECT_TRUE(parityIsEven(a));
+            EXPECT_TRUE(parityIsEven(b));
+        }
+        // The stream ran out within the first element: silence after it.
+        EXPECT_EQ(0x90000003u, wordAt(element, 0, 3, 3));
+        EXPECT_TRUE(mux.endOfStream());
+    }
 }
