@@ -2,8 +2,14 @@
 // status block and F bits as encoders write them) through S302M::Source,
 // against a 256-entry-table bit reversal of the same bytes, run alongside.
 // Prints the ratio of the two per depth; the decoder should stay within 2x.
+// Also demultiplexes 64 MiB of SMPTE 331M sound elements into four stereo
+// streams, against a loop that takes bits 4-27 of every word of the same
+// bytes; it too should stay within 2x.
 #include "DataIO/BufferSliceSource.h"
 #include "DataIO/Memory/MemoryBlockFactory.h"
+#include "DataIO/Memory/MemoryDataSource.h"
+#include "Essence/Converters/S331MDemux.h"
+#include "KLV/Value.h"
 #include "Essence/AES3/S302MDataWord.h"
 #include "Essence/AES3/S302MHeader.h"
 #include "Essence/AES3/S302MSource.h"
@@ -113,6 +119,88 @@ void BM_BitReversal(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size));
 }
 
+const unsigned ELEMENT_SAMPLES = 1920;
+const unsigned long long ELEMENT_BYTES = 4 + 32ULL * ELEMENT_SAMPLES;
+
+// Whole elements of 1920 samples, about 64 MiB, F and C bits as the
+// multiplexer writes them.
+const std::vector<unsigned char>& elements331()
+{
+    static std::vector<unsigned char>* bytes = [] {
+        std::vector<unsigned char>* out = new std::vector<unsigned char>();
+        out->reserve(STREAM_SIZE + ELEMENT_BYTES);
+        unsigned long long frame = 0;
+        while (out->size() < STREAM_SIZE) {
+            const unsigned char header[4] = {0x80, ELEMENT_SAMPLES & 0xFF, ELEMENT_SAMPLES >> 8, 0xFF};
+            out->insert(out->end(), header, header + 4);
+            for (unsigned s = 0; s < ELEMENT_SAMPLES; ++s, ++frame)
+                for (unsigned ch = 0; ch < 8; ++ch) {
+                    const unsigned f = frame % 192 == 0;
+                    const unsigned c = frame % 192 == 0 || frame % 192 == 9;
+                    unsigned int word = ch | f << 3 | (static_cast<unsigned>(frame * 2654435761u + ch) & 0xFFFFFF) << 4 |
+                                        c << 30;
+                    word |= static_cast<unsigned>(__builtin_popcount(word >> 4) & 1) << 31;
+                    for (unsigned b = 0; b < 4; ++b)
+                        out->push_back(static_cast<unsigned char>(word >> (8 * b)));
+                }
+        }
+        return out;
+    }();
+    return *bytes;
+}
+
+class CountingDemux : public Essence::Converters::S331MDemux {
+public:
+    CountingDemux() : S331MDemux(2) {}
+    void handleChannelFormat(unsigned char, const Templates::Rational<int>& rate, unsigned char) override
+    {
+        rateSeen = rate;
+    }
+    void handleChannelData(unsigned char, KLV::Value& value) override { bytes += value.remaining(); }
+    Templates::Rational<int> rateSeen;
+    unsigned long long bytes = 0;
+};
+
+void BM_S331MDemux(benchmark::State& state)
+{
+    const std::vector<unsigned char>& bytes = elements331();
+    DataIO::Memory::MemoryDataSource source(bytes.data(), bytes.size());
+    unsigned long long out = 0;
+    for (auto _ : state) {
+        source.seek(0);
+        CountingDemux demux;
+        for (unsigned long long at = 0; at < bytes.size(); at += ELEMENT_BYTES) {
+            KLV::Value value(source, ELEMENT_BYTES);
+            demux.handleData(value);
+        }
+        out = demux.bytes;
+        if (demux.rateSeen != Templates::Rational<int>(48000))
+            state.SkipWithError("channel status not read");
+    }
+    if (out != bytes.size() / ELEMENT_BYTES * ELEMENT_SAMPLES * 8 * 3)
+        state.SkipWithError("short demultiplex");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_WordBits(benchmark::State& state)
+{
+    const std::vector<unsigned char>& bytes = elements331();
+    std::vector<unsigned char> out(bytes.size() / 4 * 3);
+    for (auto _ : state) {
+        const unsigned char* in = bytes.data();
+        unsigned char* o = out.data();
+        for (unsigned long long i = 0; i + 4 <= bytes.size(); i += 4, o += 3) {
+            const unsigned int word = in[i] | in[i + 1] << 8 | in[i + 2] << 16 | static_cast<unsigned>(in[i + 3]) << 24;
+            o[0] = static_cast<unsigned char>(word >> 4);
+            o[1] = static_cast<unsigned char>(word >> 12);
+            o[2] = static_cast<unsigned char>(word >> 20);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
 // Keeps the real time per iteration of each benchmark for the ratios: the
 // median over repetitions where there are any, else the last run.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -140,6 +228,8 @@ BENCHMARK_TEMPLATE(BM_S302MDecode, 16)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_BitReversal, 16)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_S302MDecode, 24)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_BitReversal, 24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_S331MDemux)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WordBits)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -153,6 +243,10 @@ int main(int argc, char** argv)
             std::printf("%s-bit: 302M decoding / table bit reversal = %.2f (should stay within 2)\n", bits,
                         reporter.times[decode] / reporter.times[baseline]);
     }
+    if (reporter.times.count("BM_S331MDemux") && reporter.times.count("BM_WordBits") &&
+        reporter.times["BM_WordBits"] > 0)
+        std::printf("331M demultiplexing / word bit extraction = %.2f (should stay within 2)\n",
+                    reporter.times["BM_S331MDemux"] / reporter.times["BM_WordBits"]);
     benchmark::Shutdown();
     return 0;
 }

@@ -100,6 +100,12 @@ sx -n -r 48000 -b 24 -c 8 "$tmp/eight24.wav" synth 0.02 sine 100 sine 200 sine 3
 s302m "$tmp/eight16.wav" 16 s16 s302m_16_8ch
 s302m "$tmp/eight24.wav" 24 s32 s302m_24_8ch
 
+# The sound element of the D-10 fixture as ffmpeg decodes it (mono, s16le),
+# and its stream as ffprobe sees it.
+ff -i ../d10_imx30.mxf -map 0:a -c:a pcm_s16le -f s16le d10_imx30_audio.pcm
+ffprobe -v error -select_streams a -show_entries stream=codec_name,sample_rate,channels,bits_per_sample \
+    -of default=nw=1 ../d10_imx30.mxf > d10_imx30_audio.txt
+
 {
     ffmpeg -version | head -n 1
     sox --version | sed 's/^ *//'
@@ -117,3 +123,51 @@ for t in pcmwave wavetos302m; do
     head -c 3000 pcm24_ext_fact.wav > "$fuzz/$t/corpus/pcm24_ext_fact_cut.wav"
 done
 head -c 3000 pcm16_stereo.wav > "$fuzz/wavetos302m/corpus/pcm16_stereo_cut.wav"
+
+# Seeds of the 331M fuzz targets. Multiplexer: a first byte that chooses the
+# input kind (bit 0: 302M), the edit rate (bits 1-2) and a silent first slot
+# (bit 3), then a fixture. Demultiplexer: the D-10 sound element value ffmpeg
+# wrote, and elements with a channel-status block made here.
+seed() { # first byte (octal escape), fixture, byte count, seed name
+    { printf "$1"; head -c "$3" "$2"; } > "$fuzz/s331m/corpus/$4"
+}
+seed '\000' pcm16_stereo.wav 3000 wave16_25
+seed '\002' pcm24_ext_fact.wav 3000 wave24_ntsc
+seed '\010' pcm16_bext.wav 4000 wave16_bext_silent_first
+seed '\004' pcm24_valid20.wav 4000 wave24_valid20_50
+seed '\000' float32.wav 2000 wave_float
+seed '\000' pcm16_odd_chunk.wav 2000 wave_mono
+seed '\001' s302m_16_2ch.302m 6000 aes3_16_25
+seed '\003' s302m_24_2ch.302m 6000 aes3_24_ntsc
+seed '\011' s302m_20_2ch.302m 2000 aes3_20_silent_first
+seed '\007' s302m_16_8ch.302m 2000 aes3_16_8ch
+python3 - ../d10_imx30.mxf "$fuzz/s331mdemux/corpus" <<'EOF2'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+at = 0
+while at + 17 <= len(data):
+    key, ber = data[at:at + 16], data[at + 16]
+    if ber & 0x80:
+        n = ber & 0x7F
+        length, head = int.from_bytes(data[at + 17:at + 17 + n], 'big'), 17 + n
+    else:
+        length, head = ber, 17
+    if key[:4] == b'\x06\x0e\x2b\x34' and key[8] == 0x0D and key[12] == 0x06:
+        open(sys.argv[2] + '/d10_sound_element', 'wb').write(data[at + head:at + head + length])
+    at += head + length
+# Two elements of 200 and 3 samples: stereo groups at 0x0F valid, F and C
+# bits of a block, one element split mid-sample by the seed's end.
+out = bytearray()
+frame = 0
+for count, flags in ((200, 0x0F), (3, 0xFF)):
+    out += bytes([0x82, count & 0xFF, count >> 8, flags])
+    for s in range(count):
+        for ch in range(8):
+            f = 1 if frame % 192 == 0 else 0
+            c = 1 if frame % 192 in (0, 9) else 0
+            word = ch | f << 3 | ((s * 4099 + ch * 77) & 0xFFFFFF) << 4 | c << 30
+            word |= (bin(word >> 4).count('1') & 1) << 31
+            out += struct.pack('<I', word)
+        frame += 1
+open(sys.argv[2] + '/block_and_short_element', 'wb').write(out + out[:100])
+EOF2
