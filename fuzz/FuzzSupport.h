@@ -60,6 +60,22 @@ private:
     uint32_t state_;
 };
 
+// A count for an operation: small, around a buffer of the given size, within
+// the data, or far beyond it.
+inline unsigned long long amount(Steps& steps, size_t size, uint32_t around)
+{
+    switch (steps.next() % 4) {
+    case 0:
+        return steps.next() % 8;
+    case 1:
+        return steps.next() % around;
+    case 2:
+        return steps.next() % (size + 2);
+    default:
+        return size + steps.next() % 3 + (steps.next() % 2 ? 1ull << 40 : 0);
+    }
+}
+
 inline std::vector<uint8_t> bytesOf(const Velmora::DataIO::Memory::MemoryDataSink& sink)
 {
     const uint8_t* p = sink.rawBuffer();

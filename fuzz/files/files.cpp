@@ -35,20 +35,7 @@ const std::string& temporaryPath()
     return path;
 }
 
-// A count for an operation: small, around the buffer, or beyond the data.
-unsigned long long amount(Steps& steps, size_t size)
-{
-    switch (steps.next() % 4) {
-    case 0:
-        return steps.next() % 8;
-    case 1:
-        return steps.next() % 600;
-    case 2:
-        return steps.next() % (size + 2);
-    default:
-        return size + steps.next() % 3 + (steps.next() % 2 ? 1ull << 40 : 0);
-    }
-}
+unsigned long long amount(Steps& steps, size_t size) { return FuzzSupport::amount(steps, size, 600); }
 
 void sameState(const DataIO::RandomAccessDataSource& file, const DataIO::RandomAccessDataSource& memory)
 {

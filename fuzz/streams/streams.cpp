@@ -66,19 +66,7 @@ private:
     unsigned alignment_, bufferSize_;
 };
 
-unsigned long long amount(Steps& steps, size_t size)
-{
-    switch (steps.next() % 4) {
-    case 0:
-        return steps.next() % 8;
-    case 1:
-        return steps.next() % 300;
-    case 2:
-        return steps.next() % (size + 2);
-    default:
-        return size + steps.next() % 3 + (steps.next() % 2 ? 1ull << 40 : 0);
-    }
-}
+unsigned long long amount(Steps& steps, size_t size) { return FuzzSupport::amount(steps, size, 300); }
 
 void aligned(const uint8_t* data, size_t size, uint8_t config, uint8_t seed)
 {

@@ -291,13 +291,3 @@ Bytes serializedBytes(const T& object, const Velmora::Metadata::PartitionDiction
 
 } // namespace ElementTesting
 
-// Runs statement, expects exception class E with the given message.
-#define EXPECT_THROW_MESSAGE(statement, E, text)                                                   \
-    do {                                                                                           \
-        try {                                                                                      \
-            statement;                                                                             \
-            ADD_FAILURE() << "no " #E " from " #statement;                                         \
-        } catch (const E& e) {                                                                     \
-            EXPECT_EQ(std::string(text), ElementTesting::messageOf(e));                            \
-        }                                                                                          \
-    } while (0)

@@ -84,13 +84,3 @@ inline Bytes fileBytes(const std::string& name) { return VelmoraTest::fixtureByt
 
 } // namespace PackTesting
 
-// Runs statement, expects exception class E with the given message.
-#define EXPECT_THROW_MESSAGE(statement, E, text)                                                   \
-    do {                                                                                           \
-        try {                                                                                      \
-            statement;                                                                             \
-            ADD_FAILURE() << "no " #E " from " #statement;                                         \
-        } catch (const E& e) {                                                                     \
-            EXPECT_EQ(std::string(text), PackTesting::messageOf(e));                               \
-        }                                                                                          \
-    } while (0)

@@ -1,6 +1,7 @@
 // Helpers shared by the tests.
 #pragma once
 
+#include "Exceptions/Exceptions.h"
 #include "Templates/Containers.h"
 
 #include <string>
@@ -41,3 +42,14 @@ inline std::vector<unsigned char> fixtureBytes(const std::string& name) { return
 std::vector<std::string> mxfFixtures();
 
 } // namespace VelmoraTest
+
+// Runs statement, expects exception class E with the given message.
+#define EXPECT_THROW_MESSAGE(statement, E, text)                                                   \
+    do {                                                                                           \
+        try {                                                                                      \
+            statement;                                                                             \
+            ADD_FAILURE() << "no " #E " from " #statement;                                         \
+        } catch (const E& e) {                                                                     \
+            EXPECT_EQ(std::string(text), VelmoraTest::N(e.message()));                             \
+        }                                                                                          \
+    } while (0)
