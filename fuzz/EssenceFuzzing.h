@@ -39,6 +39,16 @@ inline Velmora::Templates::SharedPtr<Velmora::DataIO::SliceSource> source(const 
     return shared;
 }
 
+// What run gives for the input after its first byte must not depend on the
+// slicing: whole, and in pieces of the size that first byte picks.
+template <typename Run>
+inline void sameWholeAndInPieces(const uint8_t* data, size_t size, Run run)
+{
+    if (size < 1)
+        return;
+    require(run(data + 1, size - 1, 0) == run(data + 1, size - 1, 1 + data[0]));
+}
+
 inline std::vector<uint8_t> bytesOf(const Velmora::DataIO::Chain& chain)
 {
     std::vector<uint8_t> out;

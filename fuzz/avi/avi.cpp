@@ -69,10 +69,6 @@ Outcome run(const uint8_t* data, size_t size, size_t piece)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
-        return 0;
-    const Outcome whole = run(data + 1, size - 1, 0);
-    const Outcome pieces = run(data + 1, size - 1, 1 + data[0]);
-    require(whole == pieces);
+    EssenceFuzzing::sameWholeAndInPieces(data, size, run);
     return 0;
 }
