@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 using namespace Velmora;
 using namespace PartitionTesting;
@@ -331,4 +334,43 @@ TEST(PartitionContent, HandMadePartition)
     } catch (const Exceptions::InvalidFormat& e) {
         EXPECT_EQ(N(e.message()), "Expected Primer Pack");
     }
+}
+
+TEST(PartitionContent, BodyPacketsAgreeWithFfprobe)
+{
+    int checked = 0;
+    for (const std::string& name : fixtures()) {
+        const std::string base = name.substr(0, name.size() - 4);
+        std::ifstream csv(std::string(VELMORA_TEST_DATA) + "/" + base + ".packets.csv");
+        if (!csv || base == "op1a_mpeg2_longgop_bodies")
+            continue;
+        SCOPED_TRACE(name);
+        // stream_index,size,pos: pos is the key offset of the element.
+        std::map<unsigned long long, unsigned long long> probed;
+        std::string line;
+        while (std::getline(csv, line)) {
+            std::istringstream fields(line);
+            std::string stream, size, pos;
+            std::getline(fields, stream, ',');
+            std::getline(fields, size, ',');
+            std::getline(fields, pos, ',');
+            probed[std::stoull(pos)] = std::stoull(size);
+        }
+        ASSERT_FALSE(probed.empty());
+        InMemory m(fileBytes(name));
+        std::map<unsigned long long, unsigned long long> essence;
+        for (MXFIO::Partition* p = m.reader.headerPartition(); p != nullptr; p = m.reader.nextPartition(p)) {
+            for (;;) {
+                Templates::auto_ptr<KLV::Packet> k = p->nextBodyKLV(0);
+                if (k.get() == nullptr)
+                    break;
+                // Picture and sound elements; ffprobe reports no system items.
+                if (KLV::isEssence(k->key()) && k->key()[12] != 0x04)
+                    essence[k->keyAbsoluteOffset()] = k->length();
+            }
+        }
+        EXPECT_EQ(essence, probed);
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
 }
