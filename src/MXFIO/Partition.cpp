@@ -225,6 +225,9 @@ Templates::auto_ptr<KLV::Packet> Partition::nextIndexTableSegmentsKLV() const
         }
         if (position >= end)
             return Templates::auto_ptr<KLV::Packet>();
+        // Reading inside the area, also when a previous read left the
+        // source at its start.
+        impl_->state = IN_INDEX;
         unsigned long long skipped = 0;
         KLV::Key key = impl_->klv.peekNextKey(skipped, impl_->skipAllowance);
         if (impl_->source.absoluteOffset() - 16 >= end)

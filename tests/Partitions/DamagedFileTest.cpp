@@ -88,11 +88,17 @@ void exercise(const Bytes& bytes)
         attempt([&] { p->metadata(); });
         attempt([&] {
             size_t steps = 0;
+            unsigned long long last = 0;
             for (;;) {
                 Templates::auto_ptr<KLV::Packet> k = p->nextIndexTableSegmentsKLV();
                 if (k.get() == nullptr)
                     break;
                 ASSERT_LT(++steps, bound);
+                // No segment is handed out twice.
+                if (steps > 1) {
+                    ASSERT_GT(k->keyAbsoluteOffset(), last);
+                }
+                last = k->keyAbsoluteOffset();
             }
         });
         attempt([&] {
