@@ -7,13 +7,17 @@
 #include "IndexTables/IndexTableSegment.h"
 #include "MXFIO/PartitionListener.h"
 #include "Packs/PartitionPack.h"
+#include "Metadata/PartitionDictionary.h"
+#include "Metadata/PartitionMetadataListener.h"
 #include "Packs/PrimerPack.h"
 #include "StandardDictionary.h"
 #include "TestSupport.h"
+#include "Types/LocalTag.h"
 #include "Types/UniversalLabel.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -373,4 +377,75 @@ TEST(PartitionContent, BodyPacketsAgreeWithFfprobe)
         ++checked;
     }
     EXPECT_GE(checked, 3);
+}
+
+namespace {
+
+struct HostError {
+};
+
+// Watches the header metadata for the host and gives up on the first set.
+struct FailingSetWatcher : Metadata::PartitionMetadataListener {
+    void metadataSetKey(KLV::Key&) override {}
+    void createdMetadataSet(Metadata::MetadataSet*) override { throw HostError(); }
+    void removedMetadataSet(Metadata::MetadataSet*) override {}
+    void addedElement(Metadata::MetadataSet&, const MetaMetadata::MetaElement*, Metadata::Element&,
+                      const Types::BaseType&) override
+    {
+    }
+    void updatedElement(Metadata::MetadataSet&, const MetaMetadata::MetaElement*, Metadata::Element&,
+                        const Types::Collection&, const Types::Collection&) override
+    {
+    }
+    void updatedElement(Metadata::MetadataSet&, const MetaMetadata::MetaElement*, Metadata::Element&,
+                        const Types::SimpleDataType&, const Types::SimpleDataType&) override
+    {
+    }
+    void updatedElementCollection(Metadata::MetadataSet&, const MetaMetadata::MetaElement*, Metadata::Element&,
+                                  const Types::Collection&, unsigned int, const Types::BaseType*) override
+    {
+    }
+    void removedElement(Metadata::MetadataSet&, const MetaMetadata::MetaElement*, Metadata::Element&,
+                        const Types::BaseType&) override
+    {
+    }
+};
+
+struct Installer : MXFIO::PartitionListener {
+    bool failOnOther = false;
+    void primerPackLoaded(Packs::PrimerPack*) override {}
+    void partitionMetadataCreated(Metadata::PartitionMetadata* m) override
+    {
+        if (!failOnOther)
+            m->addMetadataListener(Templates::SharedPtr<Metadata::PartitionMetadataListener>(new FailingSetWatcher, true),
+                                   false);
+    }
+    void headerMetadataKLV(KLV::Packet&) override
+    {
+        if (failOnOther)
+            VELMORA_THROW(InvalidState, "host refuses");
+    }
+};
+
+} // namespace
+
+TEST(PartitionContent, HostListenerFailuresStopLoading)
+{
+    const std::string name = "op1a_mpeg2_pcm.mxf";
+    for (bool failOnOther : {false, true}) {
+        SCOPED_TRACE(failOnOther ? "partition listener" : "header metadata listener");
+        InMemory m(fileBytes(name));
+        MXFIO::Partition* header = m.reader.headerPartition();
+        Installer* installer = new Installer;
+        installer->failOnOther = failOnOther;
+        header->setPartitionListener(Templates::SharedPtr<MXFIO::PartitionListener>(installer, true));
+        if (failOnOther)
+            EXPECT_THROW(header->metadata(), Exceptions::InvalidState);
+        else
+            EXPECT_THROW(header->metadata(), HostError);
+        // Nothing was kept; without the listener a later call loads.
+        header->setPartitionListener(Templates::SharedPtr<MXFIO::PartitionListener>());
+        ASSERT_NE(header->metadata().get(), nullptr);
+        EXPECT_GT(header->metadata()->size(), 0u);
+    }
 }
