@@ -253,3 +253,26 @@ TEST(ReaderWalk, RIPEdgeCases)
         EXPECT_EQ(m.reader.rip().get() != nullptr, c.loads);
     }
 }
+
+TEST(ReaderWalk, FileEndingInABody)
+{
+    for (const char* name : {"op1a_pipe.mxf", "gst_mpeg2_pcm.mxf", "op1a_mpeg2_longgop_bodies.mxf"}) {
+        SCOPED_TRACE(name);
+        const Bytes file = fileBytes(name);
+        const Layout layout = straightWalk(file);
+        ASSERT_GE(layout.partitions.size(), 3u);
+        // Cut before the footer: the file ends in a body partition and its
+        // essence.
+        const Bytes cut(file.begin(), file.begin() + static_cast<long>(layout.partitions.back().offset));
+        const PackRow& lastBody = layout.partitions[layout.partitions.size() - 2];
+        InMemory m(cut);
+        EXPECT_EQ(m.reader.footerPartition(), nullptr);
+        MXFIO::Partition* last = m.reader.lastPartition();
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(rowOf(*last), lastBody);
+        EXPECT_FALSE(m.reader.loadRipFromFooter());
+        EXPECT_EQ(m.reader.rip().get(), nullptr);
+        // The footer is still not there.
+        EXPECT_EQ(m.reader.footerPartition(), nullptr);
+    }
+}
