@@ -97,8 +97,9 @@ TEST_P(FixtureHeaderMetadata, LoadsWritesAndLoadsAgain)
             ASSERT_EQ(1u, found.size());
             EXPECT_EQ(&set, found[0]);
         }
-        // The header partition's pack states what the header metadata allows.
-        if (h.kind == 2) {
+        // The header partition's pack states what the header metadata allows;
+        // written to a pipe, ffmpeg cannot go back to close the header.
+        if (h.kind == 2 && GetParam() != "op1a_pipe.mxf") {
             EXPECT_EQ(h.status, Metadata::verifyPartitionMetadataStatus(*m, true));
         }
         EXPECT_EQ(Packs::PartitionPack::CLOSED_COMPLETE, Metadata::verifyPartitionMetadataStatus(*m, true));

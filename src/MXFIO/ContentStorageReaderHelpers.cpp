@@ -1,0 +1,59 @@
+#include "MXFIO/ContentStorageReaderHelpers.h"
+
+#include "Exceptions/Exceptions.h"
+
+namespace Velmora {
+namespace MXFIO {
+
+namespace {
+
+using Templates::Rational;
+
+// Reduced rationals keep a non-negative denominator; 0 marks an infinite
+// value, which is no usable rate either.
+bool positive(const Rational<int>& rate)
+{
+    return rate.numerator() > 0 && rate.denominator() > 0;
+}
+
+const Rational<long long> UNKNOWN(-1, 1);
+
+Rational<long long> toSeconds(const Rational<long long>& editUnits, const Rational<int>& editRate)
+{
+    if (editUnits < 0)
+        return UNKNOWN;
+    if (editUnits.numerator() == 0)
+        return editUnits;
+    return editUnits * Rational<int>(editRate.denominator(), editRate.numerator());
+}
+
+} // namespace
+
+Rational<long long> seconds2EditUnits(const Rational<long long>& seconds, const Rational<int>& editRate)
+{
+    if (seconds < 0)
+        return UNKNOWN;
+    return seconds * editRate;
+}
+
+Rational<long long> editUnits2Seconds(const Rational<long long>& editUnits, const Rational<int>& editRate)
+{
+    if (!positive(editRate))
+        Exceptions::throwAssertionFailure<Exceptions::InvalidValue>("editRate > 0", "Edit rate non-greater than zero.",
+                                                                    __FILE__, __LINE__);
+    return toSeconds(editUnits, editRate);
+}
+
+Rational<long long> editUnitsConverter(const Rational<long long>& editUnits, const Rational<int>& currentEditRate,
+                                       const Rational<int>& newEditRate)
+{
+    if (!positive(currentEditRate))
+        Exceptions::throwAssertionFailure<Exceptions::InvalidValue>(
+            "currentEditRate > 0", "Edit rate non-greater than zero.", __FILE__, __LINE__);
+    if (editUnits < 0)
+        return UNKNOWN;
+    return toSeconds(editUnits, currentEditRate) * newEditRate;
+}
+
+} // namespace MXFIO
+} // namespace Velmora
