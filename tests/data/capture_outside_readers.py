@@ -19,7 +19,7 @@ os.chdir(os.path.dirname(os.path.abspath(__file__)))
 
 TOP = re.compile(r'^([0-9A-F]+) (\S.*?) \((\d+) bytes\)$')
 ITEM = re.compile(r'^([0-9A-F]+)  (\w+)(?: - (.*?))? \((\d+) bytes\)$')
-SUB = re.compile(r'^([0-9A-F]+)   (\w[\w /(),]*?):\s+(.*)$')
+SUB = re.compile(r'^([0-9A-F]+)   +(\w[\w /(),]*?):\s+(.*)$')
 PACKSID = re.compile(r'^([0-9A-F]+)  (IndexSID|BodySID):\s+(\d+)')
 HEX = re.compile(r'\(0x([0-9A-F]{2})\)')
 KIND = {'Header': 2, 'Body': 3, 'Footer': 4}
