@@ -59,12 +59,18 @@ TEST_P(Mxfdump, ListsWhatMediainfoReads)
     EXPECT_EQ(seen.setsNamed("Material Package").size(), occurrences(dump, "material package "));
     EXPECT_EQ(seen.setsNamed("Source Package").size(), occurrences(dump, "source package "));
 
-    // Every timeline track with its ID and edit rate ("25.000" is 25/1).
+    // Every timeline track with its ID, edit rate ("25.000" is 25/1) and the
+    // duration of the sequence that mediainfo lists after it.
     std::map<std::string, unsigned> tracks, dumped;
-    for (const OutsideSet* track : seen.setsNamed("Timeline Track")) {
-        const std::string id = track->item("TrackID").substr(0, track->item("TrackID").find(' '));
-        const double rate = std::stod(track->item("EditRate"));
-        ++tracks["track " + id + " " + std::to_string(static_cast<int>(rate))];
+    std::string pending;
+    for (const OutsideSet& set : seen.sets) {
+        if (set.name == "Timeline Track") {
+            const std::string id = set.item("TrackID").substr(0, set.item("TrackID").find(' '));
+            pending = "track " + id + " " + std::to_string(static_cast<int>(std::stod(set.item("EditRate"))));
+        } else if (set.name == "Sequence" && !pending.empty()) {
+            ++tracks[pending + " " + set.item("Duration").substr(0, set.item("Duration").find(' '))];
+            pending.clear();
+        }
     }
     for (std::size_t at = dump.find("track "); at != std::string::npos; at = dump.find("track ", at + 1)) {
         if (at > 0 && dump[at - 1] != ' ')
@@ -73,7 +79,9 @@ TEST_P(Mxfdump, ListsWhatMediainfoReads)
         const std::size_t rate = line.find("edit rate ");
         if (rate == std::string::npos)
             continue;
-        ++dumped[line.substr(0, line.find(' ', 6)) + " " + line.substr(rate + 10, line.find('/', rate) - rate - 10)];
+        const std::size_t duration = line.find("duration ");
+        ++dumped[line.substr(0, line.find(' ', 6)) + " " + line.substr(rate + 10, line.find('/', rate) - rate - 10) +
+                 " " + line.substr(duration + 9)];
     }
     EXPECT_EQ(tracks, dumped);
 
