@@ -75,10 +75,11 @@ struct OddPreface {
         const std::string preface = dotted(Types::UniversalLabel(Keys::preface().rawBuffer()));
         const std::string identification = dotted(Types::UniversalLabel(Keys::identification().rawBuffer()));
         const std::string storage = dotted(Types::UniversalLabel(Keys::contentStorage().rawBuffer()));
+        const std::string data = dotted(Types::UniversalLabel(Keys::essenceContainerData().rawBuffer()));
         labels = {dotted(ULs::instanceUID()),    dotted(ULs::lastModifiedDate()), dotted(ULs::contentStorage()),
                   dotted(ULs::identificationList()), dotted(ULs::essenceContainers()), dotted(ULs::dmSchemes()),
                   dotted(ULs::primaryPackage()),  dotted(ULs::operationalPattern())};
-        keys = {preface, identification, storage};
+        keys = {preface, identification, storage, data};
         std::vector<VelmoraTest::PropertyRow> rows = {
             {labels[0].c_str(), UUID, Kind::Simple, UUID, "3c.0a", S::REQUIRED},
             {labels[1].c_str(), UInt16, Kind::Simple, UInt16, nullptr, S::OPTIONAL},
@@ -94,12 +95,15 @@ struct OddPreface {
             rows, {{keys[0].c_str(), {labels[0].c_str(), labels[1].c_str(), labels[2].c_str(), labels[3].c_str(),
                                       labels[4].c_str(), labels[5].c_str(), labels[6].c_str(), labels[7].c_str()}},
                    {keys[1].c_str(), {labels[0].c_str()}},
-                   {keys[2].c_str(), {labels[0].c_str()}}});
+                   {keys[2].c_str(), {labels[0].c_str()}},
+                   {keys[3].c_str(), {labels[0].c_str()}}});
         metadata = emptyMetadata(dictionary);
         set = dynamic_cast<Preface*>(metadata->createMetadataSet(Keys::preface()));
         identificationSet = dynamic_cast<Identification*>(metadata->createMetadataSet(Keys::identification()));
         storageSet = metadata->createMetadataSet(Keys::contentStorage());
     }
+
+    ContentStorage* storage() const { return dynamic_cast<ContentStorage*>(storageSet); }
 
     std::vector<std::string> labels, keys;
     Templates::SharedPtr<MetaMetadata::Dictionary> dictionary;
@@ -149,6 +153,23 @@ std::vector<KindCase> kindCases()
          notFound(ULs::version())},
         {"absent null setter", [](OddPreface& p) { p.set->objectModelVersion(nullptr); return std::string("done"); },
          notFound(ULs::objectModelVersion())},
+        {"absent reference setter", [](OddPreface& p) {
+             setReferencedMetadataSet(p.set, ULs::version(), p.storageSet);
+             return std::string("done");
+         }, "done"},
+        {"absent count", [](OddPreface& p) { return std::to_string(p.storage()->packagesCount()); }, "0"},
+        {"absent reference entry", [](OddPreface& p) { return ptr(p.storage()->package(0)); }, "null"},
+        {"absent append", [](OddPreface& p) {
+             p.storage()->appendEssenceContainerData(
+                 dynamic_cast<EssenceContainerData*>(p.metadata->createMetadataSet(Keys::essenceContainerData())));
+             return std::string("done");
+         }, notFound(ULs::essenceContainerData())},
+        {"absent null append", [](OddPreface& p) {
+             p.storage()->appendPackage(nullptr);
+             return std::string("done");
+         }, "done"},
+        {"absent remove", [](OddPreface& p) { p.storage()->removePackage(0); return std::string("done"); },
+         notFound(ULs::packages())},
         // Another value type.
         {"wrong value type getter", [](OddPreface& p) {
              Types::UInt16 held(7);

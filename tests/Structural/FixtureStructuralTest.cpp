@@ -60,9 +60,10 @@ protected:
     bool fromFfprobe() const { return !seen.ffprobe.empty(); }
     const OutsideSet& only(const std::string& name) const
     {
+        static const OutsideSet none;
         std::vector<const OutsideSet*> s = seen.setsNamed(name);
         EXPECT_EQ(1u, s.size()) << name;
-        return *s.front();
+        return s.empty() ? none : *s.front();
     }
 
     MaterialPackage* material() const

@@ -224,8 +224,8 @@ void insertValue(MetadataSet& set, const Types::UniversalLabel& label, unsigned 
         Accessors::remove<BatchElement>(*this, StructuralMetadataULs::label(), index);             \
     }
 
-// The two constructors' bodies, the destructor and both accept overloads of
-// a class whose visit takes VisitedAs.
+// The destructor and both accept overloads of a class that the structural
+// visitors visit as VisitedAs.
 #define VELMORA_STRUCTURAL_VISITED_AS(Class, VisitedAs)                                            \
     Class::~Class() {}                                                                             \
     void Class::accept(::Velmora::Metadata::Visitors::NonConstMetadataSetVisitor& visitor)         \
