@@ -7,6 +7,7 @@
 #include "StandardDictionary.h"
 #include "TestSupport.h"
 
+#include "Metadata/DMS1/DMS1MetadataKeys.h"
 #include "Metadata/Structural/ContentStorage.h"
 #include "Metadata/Structural/DataDefinitionULs.h"
 #include "Metadata/Structural/EssenceContainerData.h"
@@ -24,6 +25,7 @@ using namespace Velmora;
 using namespace Velmora::Metadata::Structural;
 using namespace HeaderMetadataTesting;
 using namespace StructuralTesting;
+using Metadata::MetadataSet;
 using Metadata::PartitionMetadata;
 namespace Keys = StructuralMetadataKeys;
 
@@ -268,6 +270,52 @@ TEST(BuildFromNothing, ValuesAreTheOnesSet)
     ASSERT_NE(nullptr, multiple);
     EXPECT_EQ(2u, multiple->subDescriptor(1)->linkedTrack()->value());
     EXPECT_EQ(file, preface->contentStorage()->essenceContainerData(0)->linkedPackage());
+}
+
+TEST(BuildFromNothing, DescriptiveComponentsKeepTheirClassesAndKeys)
+{
+    std::unique_ptr<PartitionMetadata> m = emptyMetadata(VelmoraDictionary::standardDictionary());
+    make<Preface>(*m, Keys::preface());
+    SourcePackage* package = make<SourcePackage>(*m, Keys::sourcePackage());
+    const Types::UMID32 uid = umid(7);
+    package->packageUID(&uid);
+    TimelineTrack* track = make<TimelineTrack>(*m, Keys::timelineTrack());
+    const Types::UInt32 three(3);
+    track->trackID(&three);
+    package->addTrack(0, track);
+
+    DMSourceClip* clip = make<DMSourceClip>(*m, Keys::dmSourceClip());
+    const Types::Position start(12);
+    clip->startPosition(&start);
+    clip->sourcePackage(package);
+    clip->sourceTrack(track);
+    clip->appendTracks(*track);
+    DMSegment* segment = make<DMSegment>(*m, Keys::dmSegment());
+    MetadataSet* framework = m->createMetadataSet(Metadata::DMS1::DMS1MetadataKeys::clipFramework());
+    segment->dmFramework(framework);
+    const Types::UTF16String comment = utf16("a comment");
+    segment->eventComment(&comment);
+    segment->appendTrack(*track);
+
+    const Bytes written = write(*m, true, 0, true);
+    std::unique_ptr<PartitionMetadata> loaded = loadHeaderMetadata(written, VelmoraDictionary::standardDictionary());
+    ASSERT_EQ(1u, loaded->find(Keys::dmSourceClip()).size());
+    DMSourceClip* again = dynamic_cast<DMSourceClip*>(loaded->find(Keys::dmSourceClip()).front());
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(12, again->startPosition()->value());
+    ASSERT_NE(nullptr, again->sourcePackage());
+    EXPECT_EQ(hexOf(&uid), hexOf(again->sourcePackage()->packageUID()));
+    EXPECT_EQ(3u, again->sourceTrack()->value());
+    ASSERT_EQ(1u, again->tracksCount());
+    EXPECT_EQ(3u, again->tracks(0)->value());
+
+    DMSegment* segmentAgain = dynamic_cast<DMSegment*>(loaded->find(Keys::dmSegment()).front());
+    ASSERT_NE(nullptr, segmentAgain);
+    ASSERT_NE(nullptr, segmentAgain->dmFramework());
+    EXPECT_EQ(Metadata::DMS1::DMS1MetadataKeys::clipFramework(), segmentAgain->dmFramework()->key());
+    EXPECT_EQ("a comment", text(segmentAgain->eventComment()));
+    EXPECT_EQ(3u, segmentAgain->tracks(0)->value());
+    EXPECT_EQ(written, write(*loaded, true, 0, true));
 }
 
 } // namespace

@@ -221,6 +221,30 @@ TEST_P(FixtureStructural, EverySetOfABuiltClassIsAnObjectOfIt)
               counted[hexOf(Keys::multipleDescriptor().rawBuffer(), 16)]);
 }
 
+TEST_P(FixtureStructural, SourcePackagesReachTheirMultipleDescriptors)
+{
+    unsigned multiples = 0;
+    for (unsigned i = 0; i < storage->packagesCount(); ++i) {
+        SourcePackage* file = dynamic_cast<SourcePackage*>(storage->package(i));
+        if (!file)
+            continue;
+        if (MultipleDescriptor* multiple = dynamic_cast<MultipleDescriptor*>(file->descriptor())) {
+            ++multiples;
+            EXPECT_EQ(static_cast<GenericDescriptor*>(multiple), file->descriptor());
+            // One sub-descriptor per track with essence.
+            unsigned essenceTracks = 0;
+            for (unsigned t = 0; t < file->tracksCount(); ++t) {
+                Sequence* sequence = file->track(t)->sequence();
+                if (sequence && sequence->structuralComponentsCount() &&
+                    dynamic_cast<SourceClip*>(sequence->structuralComponent(0)))
+                    ++essenceTracks;
+            }
+            EXPECT_EQ(essenceTracks, multiple->subDescriptorsCount());
+        }
+    }
+    EXPECT_EQ(seen.setsNamed("Multiple Descriptor").size(), multiples);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureStructural, testing::ValuesIn(HeaderMetadataTesting::fixtures()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param.substr(0, info.param.size() - 4);
