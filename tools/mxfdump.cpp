@@ -33,6 +33,7 @@
 #include "Platform/Portability.h"
 #include "Types/Reference.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -188,18 +189,26 @@ std::vector<MetadataSet*> referencedSets(const MetadataSet& set, const Types::Un
 
 void indent(int depth) { std::printf("%*s", depth * 2, ""); }
 
-void printDescriptor(const MetadataSet& set, int depth)
+// path holds the descriptors above this one: a file whose descriptors refer
+// to each other in a circle is printed once round.
+void printDescriptor(const MetadataSet& set, int depth, std::vector<const MetadataSet*>& path)
 {
     indent(depth);
+    if (std::find(path.begin(), path.end(), &set) != path.end()) {
+        std::printf("descriptor %s (already listed above)\n", className(set).c_str());
+        return;
+    }
+    path.push_back(&set);
     std::printf("descriptor %s", className(set).c_str());
     if (const FileDescriptor* file = dynamic_cast<const FileDescriptor*>(&set))
         std::printf(", linked track %s, sample rate %s, container duration %s", number(file->linkedTrack()).c_str(),
                     rate(file->sampleRate()).c_str(), number(file->containerDuration()).c_str());
     std::printf("\n");
     for (MetadataSet* sub : referencedSets(set, StructuralMetadataULs::subDescriptorUIDs()))
-        printDescriptor(*sub, depth + 1);
+        printDescriptor(*sub, depth + 1, path);
     for (MetadataSet* sub : referencedSets(set, StructuralMetadataULs::subDescriptors()))
-        printDescriptor(*sub, depth + 1);
+        printDescriptor(*sub, depth + 1, path);
+    path.pop_back();
 }
 
 const char* kindOf(const Types::UniversalLabel* dataDefinition)
@@ -260,8 +269,9 @@ void printPackage(const GenericPackage& package, int depth)
     for (unsigned i = 0; i < package.tracksCount(); ++i)
         if (const Track* track = package.track(i))
             printTrack(*track, depth + 1);
+    std::vector<const MetadataSet*> path;
     for (MetadataSet* descriptor : referencedSets(package, StructuralMetadataULs::descriptor()))
-        printDescriptor(*descriptor, depth + 1);
+        printDescriptor(*descriptor, depth + 1, path);
 }
 
 void printIdentification(const Identification& id, int depth)

@@ -2,7 +2,20 @@
 // mediainfo reads from each fixture.
 #include "StructuralTesting.h"
 
+#include "StandardDictionary.h"
+#include "TestSupport.h"
+
+#include "DataIO/Memory/MemoryDataSink.h"
+#include "Metadata/Structural/ContentStorage.h"
+#include "Metadata/Structural/GenericDescriptor.h"
+#include "Metadata/Structural/GenericPackage.h"
+#include "Metadata/Structural/Preface.h"
+#include "Metadata/Structural/StructuralMetadataKeys.h"
+#include "Packs/PartitionPack.h"
+
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <cstdio>
 #include <map>
@@ -105,6 +118,43 @@ TEST(MxfdumpTool, RefusesAFileWithoutHeaderMetadata)
     int status = -1;
     const std::string dump = run(std::string(VELMORA_TEST_DATA) + "/fixtures_ffmpeg_version.txt", status);
     EXPECT_NE(0, status);
+}
+
+// A descriptor that lists itself among its sub-descriptors.
+TEST(MxfdumpTool, PrintsCircularDescriptorsOnceRound)
+{
+    using namespace Velmora;
+    using namespace Velmora::Metadata::Structural;
+    namespace Keys = StructuralMetadataKeys;
+    std::unique_ptr<Metadata::PartitionMetadata> m =
+        HeaderMetadataTesting::emptyMetadata(VelmoraDictionary::standardDictionary());
+    Preface* preface = dynamic_cast<Preface*>(m->createMetadataSet(Keys::preface()));
+    ContentStorage* storage = dynamic_cast<ContentStorage*>(m->createMetadataSet(Keys::contentStorage()));
+    SourcePackage* package = dynamic_cast<SourcePackage*>(m->createMetadataSet(Keys::sourcePackage()));
+    MultipleDescriptor* multiple = dynamic_cast<MultipleDescriptor*>(m->createMetadataSet(Keys::multipleDescriptor()));
+    preface->contentStorage(storage);
+    storage->appendPackage(package);
+    package->descriptor(multiple);
+    multiple->addSubDescriptor(0, multiple);
+    const HeaderMetadataTesting::Bytes header = HeaderMetadataTesting::write(*m, true, 0, true);
+
+    Packs::PartitionPack pack(Packs::buildPartitionPackKey(Packs::PartitionPack::HEADER_PARTITION,
+                                                           Packs::PartitionPack::CLOSED_COMPLETE),
+                              1, 0, 0, Types::UniversalLabel(std::vector<unsigned char>(16, 0).data()),
+                              Templates::auto_ptr<Types::Batch>());
+    pack.headerByteCount(header.size());
+    DataIO::Memory::MemoryDataSink sink;
+    pack.serialize(sink);
+    HeaderMetadataTesting::Bytes file = HeaderMetadataTesting::sinkBytes(sink);
+    file.insert(file.end(), header.begin(), header.end());
+    VelmoraTest::TempDir dir;
+    std::ofstream(dir.file("circle.mxf"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+
+    int status = -1;
+    const std::string dump = run(dir.file("circle.mxf"), status);
+    EXPECT_EQ(0, status) << dump;
+    EXPECT_EQ(1u, occurrences(dump, "already listed above")) << dump;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Mxfdump, testing::ValuesIn(HeaderMetadataTesting::fixtures()),
