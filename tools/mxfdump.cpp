@@ -54,7 +54,10 @@ struct Loaded {
     int status = 0;
 };
 
-bool isOpen(int status) { return status == 1 || status == 3; }
+bool isOpen(int status)
+{
+    return status == 1 || status == 3;
+}
 
 // Reads the primer pack and the sets that follow a partition pack, up to
 // its header byte count; fill items are passed over.
@@ -115,15 +118,19 @@ Loaded readHeaderMetadata(const char* path)
     return chosen;
 }
 
-std::string narrow(const Templates::wstring& text) { return Platform::wstringToString(text.c_str()).c_str(); }
-std::string text(const Types::UTF16String* s) { return s ? Platform::wstringToString(s->value()).c_str() : "-"; }
-template <typename T>
-std::string hex(const T* value)
+std::string narrow(const Templates::wstring& text)
+{
+    return Platform::wstringToString(text.c_str()).c_str();
+}
+std::string text(const Types::UTF16String* s)
+{
+    return s ? Platform::wstringToString(s->value()).c_str() : "-";
+}
+template <typename T> std::string hex(const T* value)
 {
     return value ? narrow(value->toString(Types::DOTTED_HEX)) : "-";
 }
-template <typename T>
-std::string number(const T* value)
+template <typename T> std::string number(const T* value)
 {
     return value ? std::to_string(value->value()) : "-";
 }
@@ -187,7 +194,10 @@ std::vector<MetadataSet*> referencedSets(const MetadataSet& set, const Types::Un
     return out;
 }
 
-void indent(int depth) { std::printf("%*s", depth * 2, ""); }
+void indent(int depth)
+{
+    std::printf("%*s", depth * 2, "");
+}
 
 // path holds the descriptors above this one: a file whose descriptors refer
 // to each other in a circle is printed once round.
@@ -201,8 +211,9 @@ void printDescriptor(const MetadataSet& set, int depth, std::vector<const Metada
     path.push_back(&set);
     std::printf("descriptor %s", className(set).c_str());
     if (const FileDescriptor* file = dynamic_cast<const FileDescriptor*>(&set))
-        std::printf(", linked track %s, sample rate %s, container duration %s", number(file->linkedTrack()).c_str(),
-                    rate(file->sampleRate()).c_str(), number(file->containerDuration()).c_str());
+        std::printf(", linked track %s, sample rate %s, container duration %s",
+                    number(file->linkedTrack()).c_str(), rate(file->sampleRate()).c_str(),
+                    number(file->containerDuration()).c_str());
     std::printf("\n");
     for (MetadataSet* sub : referencedSets(set, StructuralMetadataULs::subDescriptorUIDs()))
         printDescriptor(*sub, depth + 1, path);
@@ -220,7 +231,8 @@ const char* kindOf(const Types::UniversalLabel* dataDefinition)
     if (*dataDefinition == DataDefinitionULs::audio())
         return "sound";
     if (*dataDefinition == DataDefinitionULs::timecode12MInactive() ||
-        *dataDefinition == DataDefinitionULs::timecode12MActive() || *dataDefinition == DataDefinitionULs::timecode309M())
+        *dataDefinition == DataDefinitionULs::timecode12MActive() ||
+        *dataDefinition == DataDefinitionULs::timecode309M())
         return "timecode";
     if (*dataDefinition == DataDefinitionULs::data())
         return "data";
@@ -235,11 +247,12 @@ void printComponent(const StructuralComponent& component, int depth)
                     hex(clip->sourcePackageUID()).c_str(), number(clip->sourceTrack()).c_str(),
                     number(clip->startPosition()).c_str(), number(clip->duration()).c_str());
     else if (const TimecodeComponent* tc = dynamic_cast<const TimecodeComponent*>(&component))
-        std::printf("timecode: start %s, base %s, drop frame %s, duration %s\n", number(tc->startTimecode()).c_str(),
-                    number(tc->roundedTimecodeBase()).c_str(), number(tc->dropFrame()).c_str(),
-                    number(tc->duration()).c_str());
+        std::printf("timecode: start %s, base %s, drop frame %s, duration %s\n",
+                    number(tc->startTimecode()).c_str(), number(tc->roundedTimecodeBase()).c_str(),
+                    number(tc->dropFrame()).c_str(), number(tc->duration()).c_str());
     else
-        std::printf("component %s, duration %s\n", className(component).c_str(), number(component.duration()).c_str());
+        std::printf("component %s, duration %s\n", className(component).c_str(),
+                    number(component.duration()).c_str());
 }
 
 void printTrack(const Track& track, int depth)
@@ -264,7 +277,8 @@ void printTrack(const Track& track, int depth)
 void printPackage(const GenericPackage& package, int depth)
 {
     indent(depth);
-    std::printf("%s %s \"%s\"\n", dynamic_cast<const MaterialPackage*>(&package) ? "material package" : "source package",
+    std::printf("%s %s \"%s\"\n",
+                dynamic_cast<const MaterialPackage*>(&package) ? "material package" : "source package",
                 hex(package.packageUID()).c_str(), text(package.packageName()).c_str());
     for (unsigned i = 0; i < package.tracksCount(); ++i)
         if (const Track* track = package.track(i))
@@ -335,8 +349,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: no partition holds header metadata\n", argv[1]);
             return 1;
         }
-        std::printf("header metadata of the %s partition at %llu (%s): %llu sets\n", partitionName(loaded.kind),
-                    loaded.offset, isOpen(loaded.status) ? "open" : "closed", loaded.metadata->size());
+        std::printf("header metadata of the %s partition at %llu (%s): %llu sets\n",
+                    partitionName(loaded.kind), loaded.offset, isOpen(loaded.status) ? "open" : "closed",
+                    loaded.metadata->size());
         const Preface* preface = findPreface(*loaded.metadata);
         if (!preface) {
             std::fprintf(stderr, "%s: the preface set is no Preface\n", argv[1]);

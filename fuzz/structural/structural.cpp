@@ -34,17 +34,16 @@ using Metadata::MetadataSet;
 
 namespace {
 
-template <typename T>
-void castAgrees(MetadataSet& set, bool expected)
+template <typename T> void castAgrees(MetadataSet& set, bool expected)
 {
     Visitors::GetMetadataSetVisitor<T> get;
     set.accept(get);
-    if ((get.result() != nullptr) != expected || (get.result() && static_cast<MetadataSet*>(get.result()) != &set))
+    if ((get.result() != nullptr) != expected ||
+        (get.result() && static_cast<MetadataSet*>(get.result()) != &set))
         std::abort();
 }
 
-template <typename T>
-void castAgrees(MetadataSet& set)
+template <typename T> void castAgrees(MetadataSet& set)
 {
     castAgrees<T>(set, dynamic_cast<T*>(&set) != nullptr);
 }

@@ -8,6 +8,9 @@
 #include "StandardDictionary.h"
 #include "TestSupport.h"
 
+#include "MetaMetadata/MetaMetadataSet.h"
+#include "Metadata/ArrayReferenceElement.h"
+#include "Metadata/ReferenceElement.h"
 #include "Metadata/Structural/ContentStorage.h"
 #include "Metadata/Structural/EssenceContainerData.h"
 #include "Metadata/Structural/GenericDescriptor.h"
@@ -18,10 +21,7 @@
 #include "Metadata/Structural/StructuralMetadataKeys.h"
 #include "Metadata/Structural/StructuralMetadataULs.h"
 #include "Metadata/Structural/Track.h"
-#include "Metadata/ArrayReferenceElement.h"
-#include "Metadata/ReferenceElement.h"
 #include "Metadata/Visitors/ElementVisitor.h"
-#include "MetaMetadata/MetaMetadataSet.h"
 #include "Types/StrongReference.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,10 @@ namespace ULs = StructuralMetadataULs;
 
 namespace {
 
-std::string dotted(const Types::UniversalLabel& label) { return VelmoraTest::N(label.toString(Types::DOTTED_HEX)); }
+std::string dotted(const Types::UniversalLabel& label)
+{
+    return VelmoraTest::N(label.toString(Types::DOTTED_HEX));
+}
 
 // What an operation did: its text, or the exception's class and message.
 std::string outcome(const std::function<std::string()>& operation)
@@ -61,7 +64,10 @@ std::string outcome(const std::function<std::string()>& operation)
     }
 }
 
-std::string ptr(const void* p) { return p ? "set" : "null"; }
+std::string ptr(const void* p)
+{
+    return p ? "set" : "null";
+}
 
 // Preface: lastModifiedDate as a UInt16, contentStorage and dmSchemes as
 // simple values, no version or objectModelVersion; the rest as the standard
@@ -76,30 +82,44 @@ struct OddPreface {
         const std::string identification = dotted(Types::UniversalLabel(Keys::identification().rawBuffer()));
         const std::string storage = dotted(Types::UniversalLabel(Keys::contentStorage().rawBuffer()));
         const std::string data = dotted(Types::UniversalLabel(Keys::essenceContainerData().rawBuffer()));
-        labels = {dotted(ULs::instanceUID()),    dotted(ULs::lastModifiedDate()), dotted(ULs::contentStorage()),
-                  dotted(ULs::identificationList()), dotted(ULs::essenceContainers()), dotted(ULs::dmSchemes()),
-                  dotted(ULs::primaryPackage()),  dotted(ULs::operationalPattern())};
+        labels = {dotted(ULs::instanceUID()),       dotted(ULs::lastModifiedDate()),
+                  dotted(ULs::contentStorage()),    dotted(ULs::identificationList()),
+                  dotted(ULs::essenceContainers()), dotted(ULs::dmSchemes()),
+                  dotted(ULs::primaryPackage()),    dotted(ULs::operationalPattern())};
         keys = {preface, identification, storage, data};
         std::vector<VelmoraTest::PropertyRow> rows = {
             {labels[0].c_str(), UUID, Kind::Simple, UUID, "3c.0a", S::REQUIRED},
             {labels[1].c_str(), UInt16, Kind::Simple, UInt16, nullptr, S::OPTIONAL},
             {labels[2].c_str(), UUID, Kind::Simple, UUID, nullptr, S::OPTIONAL},
-            {labels[3].c_str(), Array, Kind::ReferenceCollection, StrongReference, nullptr, S::OPTIONAL,
+            {labels[3].c_str(),
+             Array,
+             Kind::ReferenceCollection,
+             StrongReference,
+             nullptr,
+             S::OPTIONAL,
              {keys[1].c_str(), keys[2].c_str()}},
             {labels[4].c_str(), Batch, Kind::Collection, UL, nullptr, S::OPTIONAL},
             {labels[5].c_str(), UL, Kind::Simple, UL, nullptr, S::OPTIONAL},
-            {labels[6].c_str(), WeakReference, Kind::Reference, UUID, nullptr, S::OPTIONAL, {keys[2].c_str()}},
+            {labels[6].c_str(),
+             WeakReference,
+             Kind::Reference,
+             UUID,
+             nullptr,
+             S::OPTIONAL,
+             {keys[2].c_str()}},
             {labels[7].c_str(), UL, Kind::Simple, UL, nullptr, S::OPTIONAL},
         };
         dictionary = VelmoraTest::buildDictionary(
-            rows, {{keys[0].c_str(), {labels[0].c_str(), labels[1].c_str(), labels[2].c_str(), labels[3].c_str(),
-                                      labels[4].c_str(), labels[5].c_str(), labels[6].c_str(), labels[7].c_str()}},
+            rows, {{keys[0].c_str(),
+                    {labels[0].c_str(), labels[1].c_str(), labels[2].c_str(), labels[3].c_str(),
+                     labels[4].c_str(), labels[5].c_str(), labels[6].c_str(), labels[7].c_str()}},
                    {keys[1].c_str(), {labels[0].c_str()}},
                    {keys[2].c_str(), {labels[0].c_str()}},
                    {keys[3].c_str(), {labels[0].c_str()}}});
         metadata = emptyMetadata(dictionary);
         set = dynamic_cast<Preface*>(metadata->createMetadataSet(Keys::preface()));
-        identificationSet = dynamic_cast<Identification*>(metadata->createMetadataSet(Keys::identification()));
+        identificationSet =
+            dynamic_cast<Identification*>(metadata->createMetadataSet(Keys::identification()));
         storageSet = metadata->createMetadataSet(Keys::contentStorage());
     }
 
@@ -145,110 +165,173 @@ std::vector<KindCase> kindCases()
          "IndexOutOfBounds: Trying to access a element beyond the end of data"},
         {"empty value entry", [](OddPreface& p) { return ptr(p.set->essenceContainer(0)); },
          "IndexOutOfBounds: Trying to access a element beyond the end of data"},
-        {"empty remove", [](OddPreface& p) { p.set->removeEssenceContainer(0); return std::string("done"); },
+        {"empty remove",
+         [](OddPreface& p) {
+             p.set->removeEssenceContainer(0);
+             return std::string("done");
+         },
          "IndexOutOfBounds: Index out of bounds"},
         // Absent from the definition.
         {"absent value getter", [](OddPreface& p) { return ptr(p.set->version()); }, "null"},
-        {"absent value setter", [v](OddPreface& p) { p.set->version(&v); return std::string("done"); },
+        {"absent value setter",
+         [v](OddPreface& p) {
+             p.set->version(&v);
+             return std::string("done");
+         },
          notFound(ULs::version())},
-        {"absent null setter", [](OddPreface& p) { p.set->objectModelVersion(nullptr); return std::string("done"); },
+        {"absent null setter",
+         [](OddPreface& p) {
+             p.set->objectModelVersion(nullptr);
+             return std::string("done");
+         },
          notFound(ULs::objectModelVersion())},
-        {"absent reference setter", [](OddPreface& p) {
+        {"absent reference setter",
+         [](OddPreface& p) {
              setReferencedMetadataSet(p.set, ULs::version(), p.storageSet);
              return std::string("done");
-         }, "done"},
+         },
+         "done"},
         {"absent count", [](OddPreface& p) { return std::to_string(p.storage()->packagesCount()); }, "0"},
         {"absent reference entry", [](OddPreface& p) { return ptr(p.storage()->package(0)); }, "null"},
-        {"absent append", [](OddPreface& p) {
-             p.storage()->appendEssenceContainerData(
-                 dynamic_cast<EssenceContainerData*>(p.metadata->createMetadataSet(Keys::essenceContainerData())));
+        {"absent append",
+         [](OddPreface& p) {
+             p.storage()->appendEssenceContainerData(dynamic_cast<EssenceContainerData*>(
+                 p.metadata->createMetadataSet(Keys::essenceContainerData())));
              return std::string("done");
-         }, notFound(ULs::essenceContainerData())},
-        {"absent null append", [](OddPreface& p) {
+         },
+         notFound(ULs::essenceContainerData())},
+        {"absent null append",
+         [](OddPreface& p) {
              p.storage()->appendPackage(nullptr);
              return std::string("done");
-         }, "done"},
-        {"absent remove", [](OddPreface& p) { p.storage()->removePackage(0); return std::string("done"); },
+         },
+         "done"},
+        {"absent remove",
+         [](OddPreface& p) {
+             p.storage()->removePackage(0);
+             return std::string("done");
+         },
          notFound(ULs::packages())},
         // Another value type.
-        {"wrong value type getter", [](OddPreface& p) {
+        {"wrong value type getter",
+         [](OddPreface& p) {
              Types::UInt16 held(7);
-             setValue(*p.set, ULs::lastModifiedDate(), Templates::auto_ptr<Types::SimpleDataType>(held.clone()));
+             setValue(*p.set, ULs::lastModifiedDate(),
+                      Templates::auto_ptr<Types::SimpleDataType>(held.clone()));
              return ptr(p.set->lastModifiedDate());
-         }, "null"},
-        {"wrong value type setter", [t](OddPreface& p) { p.set->lastModifiedDate(&t); return std::string("done"); },
+         },
+         "null"},
+        {"wrong value type setter",
+         [t](OddPreface& p) {
+             p.set->lastModifiedDate(&t);
+             return std::string("done");
+         },
          "InvalidChange"},
         // Another element kind.
         {"wrong kind reference getter", [](OddPreface& p) { return ptr(p.set->contentStorage()); }, "null"},
-        {"wrong kind reference setter", [](OddPreface& p) {
+        {"wrong kind reference setter",
+         [](OddPreface& p) {
              p.set->contentStorage(static_cast<ContentStorage*>(nullptr));
              return std::string("done");
-         }, wrongKind(ULs::contentStorage())},
+         },
+         wrongKind(ULs::contentStorage())},
         {"wrong kind count", [](OddPreface& p) { return std::to_string(p.set->dmSchemesCount()); }, "0"},
         {"wrong kind value entry", [](OddPreface& p) { return ptr(p.set->dmScheme(0)); }, "null"},
-        {"wrong kind append", [](OddPreface& p) { p.set->appendDMScheme(someLabel); return std::string("done"); },
+        {"wrong kind append",
+         [](OddPreface& p) {
+             p.set->appendDMScheme(someLabel);
+             return std::string("done");
+         },
          wrongKind(ULs::dmSchemes())},
-        {"wrong kind remove", [](OddPreface& p) { p.set->removeDMScheme(0); return std::string("done"); },
+        {"wrong kind remove",
+         [](OddPreface& p) {
+             p.set->removeDMScheme(0);
+             return std::string("done");
+         },
          wrongKind(ULs::dmSchemes())},
         // Null arguments.
-        {"null insert", [](OddPreface& p) {
+        {"null insert",
+         [](OddPreface& p) {
              p.set->addIdentification(0, nullptr);
              return std::to_string(p.set->identificationsCount());
-         }, "0"},
-        {"null clears", [](OddPreface& p) {
+         },
+         "0"},
+        {"null clears",
+         [](OddPreface& p) {
              p.set->operationalPattern(&someLabel);
              p.set->operationalPattern(nullptr);
              return ptr(p.set->operationalPattern());
-         }, "null"},
+         },
+         "null"},
         // Index at the count.
-        {"entry at the count", [](OddPreface& p) {
+        {"entry at the count",
+         [](OddPreface& p) {
              p.set->addIdentification(0, p.identificationSet);
              return ptr(p.set->identification(1));
-         }, "IndexOutOfBounds: Trying to access a element beyond the end of data"},
-        {"remove at the count", [](OddPreface& p) {
+         },
+         "IndexOutOfBounds: Trying to access a element beyond the end of data"},
+        {"remove at the count",
+         [](OddPreface& p) {
              p.set->addIdentification(0, p.identificationSet);
              p.set->removeIdentification(1);
              return std::string("done");
-         }, "IndexOutOfBounds: Index out of bounds"},
-        {"insert at the count appends", [](OddPreface& p) {
+         },
+         "IndexOutOfBounds: Index out of bounds"},
+        {"insert at the count appends",
+         [](OddPreface& p) {
              p.set->addIdentification(0, p.identificationSet);
              p.set->addIdentification(1, p.identificationSet);
              return std::to_string(p.set->identificationsCount()) + " " + ptr(p.set->identification(1));
-         }, "2 set"},
+         },
+         "2 set"},
         // Unresolved and mistyped references.
-        {"mistyped entry", [](OddPreface& p) {
+        {"mistyped entry",
+         [](OddPreface& p) {
              Metadata::Visitors::GetNonConstElementVisitor<Metadata::ArrayReferenceElement> get;
              p.set->find(ULs::identificationList()).accept(get);
              get.result()->insertAt(0, p.storageSet);
              return ptr(p.set->identification(0));
-         }, "null"},
-        {"dangling entry", [](OddPreface& p) {
+         },
+         "null"},
+        {"dangling entry",
+         [](OddPreface& p) {
              p.set->addIdentification(0, p.identificationSet);
              const Types::UUID id = *p.identificationSet->instanceUID();
              p.metadata->removeMetadataSet(id);
              return std::to_string(p.set->identificationsCount()) + " " + ptr(p.set->identification(0));
-         }, "1 null"},
-        {"mistyped weak reference", [](OddPreface& p) {
+         },
+         "1 null"},
+        {"mistyped weak reference",
+         [](OddPreface& p) {
              Metadata::Visitors::GetNonConstElementVisitor<Metadata::ReferenceElement> get;
              p.set->find(ULs::primaryPackage()).accept(get);
              get.result()->set(p.storageSet);
              return ptr(p.set->primaryPackage());
-         }, "null"},
-        {"reference to a set not allowed", [](OddPreface& p) {
-             std::unique_ptr<PartitionMetadata> other = emptyMetadata(VelmoraDictionary::standardDictionary());
+         },
+         "null"},
+        {"reference to a set not allowed",
+         [](OddPreface& p) {
+             std::unique_ptr<PartitionMetadata> other =
+                 emptyMetadata(VelmoraDictionary::standardDictionary());
              p.set->primaryPackage(
                  dynamic_cast<GenericPackage*>(other->createMetadataSet(Keys::materialPackage())));
              return std::string("done");
-         }, "MetadataSetReferenceNotAllowed"},
-        {"value setter copies", [](OddPreface& p) {
+         },
+         "MetadataSetReferenceNotAllowed"},
+        {"value setter copies",
+         [](OddPreface& p) {
              p.set->appendEssenceContainer(someLabel);
              const Types::UniversalLabel* held = p.set->essenceContainer(0);
              return std::string(held != &someLabel && *held == someLabel ? "copy" : "same");
-         }, "copy"},
+         },
+         "copy"},
     };
 }
 
-void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KindCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AccessorKinds : public testing::TestWithParam<KindCase> {};
 
@@ -272,8 +355,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AccessorKinds, testing::ValuesIn(kindCases()),
 // Sets of the standard dictionary.
 class StandardSets : public testing::Test {
 protected:
-    template <typename C>
-    C* make(const KLV::Key& key)
+    template <typename C> C* make(const KLV::Key& key)
     {
         return dynamic_cast<C*>(metadata->createMetadataSet(key));
     }
@@ -319,7 +401,10 @@ TEST_F(StandardSets, IdentifierCopiesAndTheNullUMID)
     // A package or track without its identifier clears the value; the
     // dictionary marks SourceTrackID required.
     clip->sourcePackage(package);
-    EXPECT_EQ("InvalidChange", outcome([&] { clip->sourceTrack(track); return std::string("done"); }));
+    EXPECT_EQ("InvalidChange", outcome([&] {
+                  clip->sourceTrack(track);
+                  return std::string("done");
+              }));
     EXPECT_EQ(nullptr, clip->sourcePackageUID());
     clip->sourcePackage(nullptr);
     clip->sourceTrack(nullptr);
@@ -355,7 +440,10 @@ TEST_F(StandardSets, IdentifierCopiesAndTheNullUMID)
     EXPECT_EQ(package, data->linkedPackage());
     // The dictionary marks LinkedPackageUID required: clearing it fails and
     // changes nothing.
-    EXPECT_EQ("InvalidChange", outcome([&] { data->linkedPackage(nullptr); return std::string("done"); }));
+    EXPECT_EQ("InvalidChange", outcome([&] {
+                  data->linkedPackage(nullptr);
+                  return std::string("done");
+              }));
     EXPECT_EQ(package, data->linkedPackage());
 }
 
@@ -384,8 +472,10 @@ TEST_F(StandardSets, LocatorsThroughEitherClassAndInsertPastTheEnd)
     multiple->addSubDescriptor(1, multiple); // a multiple descriptor is a file descriptor too
     EXPECT_EQ(file, multiple->subDescriptor(0));
     EXPECT_EQ(multiple, multiple->subDescriptor(1));
-    EXPECT_EQ("IndexOutOfBounds: Trying to insert an element past the end of the data",
-              outcome([&] { multiple->addSubDescriptor(3, file); return std::string("done"); }));
+    EXPECT_EQ("IndexOutOfBounds: Trying to insert an element past the end of the data", outcome([&] {
+                  multiple->addSubDescriptor(3, file);
+                  return std::string("done");
+              }));
 }
 
 TEST(StructuralSets, WithoutAnOwnerEveryReferenceResolvesToNull)

@@ -31,8 +31,7 @@ namespace Keys = StructuralMetadataKeys;
 
 namespace {
 
-template <typename C>
-C* make(PartitionMetadata& m, const KLV::Key& key)
+template <typename C> C* make(PartitionMetadata& m, const KLV::Key& key)
 {
     C* set = dynamic_cast<C*>(m.createMetadataSet(key));
     EXPECT_NE(nullptr, set);
@@ -53,7 +52,10 @@ Types::UUID uuid(unsigned char last)
     return Types::UUID(b);
 }
 
-Types::UTF16String utf16(const char* s) { return Types::UTF16String(VelmoraTest::W(s).c_str()); }
+Types::UTF16String utf16(const char* s)
+{
+    return Types::UTF16String(VelmoraTest::W(s).c_str());
+}
 
 TimelineTrack* addTrack(PartitionMetadata& m, GenericPackage& package, unsigned id, unsigned number,
                         const Types::UniversalLabel& kind, StructuralComponent* component)
@@ -84,8 +86,10 @@ std::vector<std::string> typedValues(PartitionMetadata& m)
     std::vector<std::string> v;
     Preface* preface = findPreface(m);
     v.push_back(hexOf(preface->operationalPattern()));
-    v.push_back(std::to_string(preface->essenceContainersCount()) + " " + hexOf(preface->essenceContainer(0)));
-    v.push_back(std::to_string(preface->version()->major()) + "." + std::to_string(preface->version()->minor()));
+    v.push_back(std::to_string(preface->essenceContainersCount()) + " " +
+                hexOf(preface->essenceContainer(0)));
+    v.push_back(std::to_string(preface->version()->major()) + "." +
+                std::to_string(preface->version()->minor()));
     const Identification* id = preface->identification(0);
     v.push_back(text(id->companyName()) + "|" + text(id->productName()) + "|" + text(id->platform()) + "|" +
                 uuidText(id->productUID()) + "|" + uuidText(id->thisGenerationUID()));
@@ -101,19 +105,21 @@ std::vector<std::string> typedValues(PartitionMetadata& m)
             TimelineTrack* track = dynamic_cast<TimelineTrack*>(package->track(t));
             Sequence* sequence = track->sequence();
             StructuralComponent* component = sequence->structuralComponent(0);
-            std::string line = " track " + std::to_string(track->trackID()->value()) + " " +
-                               std::to_string(track->trackNumber()->value()) + " " +
-                               std::to_string(track->editRate()->numerator()) + "/" +
-                               std::to_string(track->editRate()->denominator()) + " " +
-                               hexOf(sequence->dataDefinition()) + " " + std::to_string(sequence->duration()->value()) +
-                               " " + hexOf(component->dataDefinition()) + " " +
-                               std::to_string(component->duration()->value());
+            std::string line =
+                " track " + std::to_string(track->trackID()->value()) + " " +
+                std::to_string(track->trackNumber()->value()) + " " +
+                std::to_string(track->editRate()->numerator()) + "/" +
+                std::to_string(track->editRate()->denominator()) + " " + hexOf(sequence->dataDefinition()) +
+                " " + std::to_string(sequence->duration()->value()) + " " +
+                hexOf(component->dataDefinition()) + " " + std::to_string(component->duration()->value());
             if (SourceClip* clip = dynamic_cast<SourceClip*>(component))
-                line += " clip " + hexOf(clip->sourcePackage() ? clip->sourcePackage()->packageUID() : nullptr) + " " +
+                line += " clip " +
+                        hexOf(clip->sourcePackage() ? clip->sourcePackage()->packageUID() : nullptr) + " " +
                         std::to_string(clip->sourceTrack()->value());
             if (TimecodeComponent* tc = dynamic_cast<TimecodeComponent*>(component))
                 line += " timecode " + std::to_string(tc->roundedTimecodeBase()->value()) + " " +
-                        std::to_string(tc->startTimecode()->value()) + " " + std::to_string(tc->dropFrame()->value());
+                        std::to_string(tc->startTimecode()->value()) + " " +
+                        std::to_string(tc->dropFrame()->value());
             v.push_back(line);
         }
         if (SourcePackage* source = dynamic_cast<SourcePackage*>(package)) {
@@ -124,14 +130,16 @@ std::vector<std::string> typedValues(PartitionMetadata& m)
                 FileDescriptor* file = multiple->subDescriptor(d);
                 v.push_back("  file " + std::to_string(file->linkedTrack()->value()) + " " +
                             std::to_string(file->sampleRate()->numerator()) + " " +
-                            hexOf(file->essenceContainer()) + " " + std::to_string(file->containerDuration()->value()));
+                            hexOf(file->essenceContainer()) + " " +
+                            std::to_string(file->containerDuration()->value()));
             }
         }
     }
     for (unsigned e = 0; e < storage->essenceContainerDataCount(); ++e) {
         EssenceContainerData* data = storage->essenceContainerData(e);
         v.push_back("data " + hexOf(data->linkedPackage()->packageUID()) + " " +
-                    std::to_string(data->bodySID()->value()) + " " + std::to_string(data->indexSID()->value()));
+                    std::to_string(data->bodySID()->value()) + " " +
+                    std::to_string(data->indexSID()->value()));
     }
     return v;
 }
@@ -141,7 +149,8 @@ std::unique_ptr<PartitionMetadata> buildHeaderMetadata()
     std::unique_ptr<PartitionMetadata> m = emptyMetadata(VelmoraDictionary::standardDictionary());
     Preface* preface = make<Preface>(*m, Keys::preface());
     Identification* id = make<Identification>(*m, Keys::identification());
-    const Types::UTF16String company = utf16("Velmora"), product = utf16("Structural test"), platform = utf16("Test");
+    const Types::UTF16String company = utf16("Velmora"), product = utf16("Structural test"),
+                             platform = utf16("Test");
     const Types::UUID productUID = uuid(1), generation = uuid(2);
     const Types::Timestamp when(2026, 12, 27, 12, 0, 0, static_cast<unsigned short>(0));
     const Types::ProductVersion version(1, 2, 3, 4, Types::ProductVersion::VERSION_RELEASED);
@@ -158,7 +167,8 @@ std::unique_ptr<PartitionMetadata> buildHeaderMetadata()
     const Types::VersionType prefaceVersion(1, 3);
     preface->version(&prefaceVersion);
     const Types::UniversalLabel op(VelmoraTest::label("06.0e.2b.34.04.01.01.01.0d.01.02.01.01.01.09.00"));
-    const Types::UniversalLabel container(VelmoraTest::label("06.0e.2b.34.04.01.01.03.0d.01.03.01.02.7f.01.00"));
+    const Types::UniversalLabel container(
+        VelmoraTest::label("06.0e.2b.34.04.01.01.03.0d.01.03.01.02.7f.01.00"));
     preface->operationalPattern(&op);
     preface->appendEssenceContainer(container);
 
@@ -238,7 +248,8 @@ TEST_P(BuildFromNothing, WritesLoadsAndWritesAgainByteForByte)
     ASSERT_EQ(std::string("material ") + hexOf(umid(1).rawBuffer(), 32) + " Material 2026", values[6]);
 
     const Bytes first = write(*built, true, GetParam(), true);
-    std::unique_ptr<PartitionMetadata> loaded = loadHeaderMetadata(first, VelmoraDictionary::standardDictionary());
+    std::unique_ptr<PartitionMetadata> loaded =
+        loadHeaderMetadata(first, VelmoraDictionary::standardDictionary());
     EXPECT_EQ(built->size(), loaded->size());
     EXPECT_EQ(values, typedValues(*loaded));
     EXPECT_EQ(first, write(*loaded, true, GetParam(), true));
@@ -298,7 +309,8 @@ TEST(BuildFromNothing, DescriptiveComponentsKeepTheirClassesAndKeys)
     segment->appendTrack(*track);
 
     const Bytes written = write(*m, true, 0, true);
-    std::unique_ptr<PartitionMetadata> loaded = loadHeaderMetadata(written, VelmoraDictionary::standardDictionary());
+    std::unique_ptr<PartitionMetadata> loaded =
+        loadHeaderMetadata(written, VelmoraDictionary::standardDictionary());
     ASSERT_EQ(1u, loaded->find(Keys::dmSourceClip()).size());
     DMSourceClip* again = dynamic_cast<DMSourceClip*>(loaded->find(Keys::dmSourceClip()).front());
     ASSERT_NE(nullptr, again);

@@ -41,7 +41,10 @@ std::string plainHex(const std::string& s)
     return upper(out);
 }
 
-unsigned leadingNumber(const std::string& s) { return static_cast<unsigned>(std::stoul(s)); }
+unsigned leadingNumber(const std::string& s)
+{
+    return static_cast<unsigned>(std::stoul(s));
+}
 
 class FixtureStructural : public testing::TestWithParam<std::string> {
 protected:
@@ -190,7 +193,8 @@ TEST_P(FixtureStructural, EverySetOfABuiltClassIsAnObjectOfIt)
         {&Keys::contentStorage(), [](MetadataSet* s) { return dynamic_cast<ContentStorage*>(s) != nullptr; }},
         {&Keys::essenceContainerData(),
          [](MetadataSet* s) { return dynamic_cast<EssenceContainerData*>(s) != nullptr; }},
-        {&Keys::materialPackage(), [](MetadataSet* s) { return dynamic_cast<MaterialPackage*>(s) != nullptr; }},
+        {&Keys::materialPackage(),
+         [](MetadataSet* s) { return dynamic_cast<MaterialPackage*>(s) != nullptr; }},
         {&Keys::sourcePackage(), [](MetadataSet* s) { return dynamic_cast<SourcePackage*>(s) != nullptr; }},
         {&Keys::timelineTrack(), [](MetadataSet* s) { return dynamic_cast<TimelineTrack*>(s) != nullptr; }},
         {&Keys::eventTrack(), [](MetadataSet* s) { return dynamic_cast<EventTrack*>(s) != nullptr; }},
@@ -198,12 +202,16 @@ TEST_P(FixtureStructural, EverySetOfABuiltClassIsAnObjectOfIt)
         {&Keys::sequence(), [](MetadataSet* s) { return dynamic_cast<Sequence*>(s) != nullptr; }},
         {&Keys::sourceClip(),
          [](MetadataSet* s) { return dynamic_cast<SourceClip*>(s) && !dynamic_cast<DMSourceClip*>(s); }},
-        {&Keys::timecodeComponent(), [](MetadataSet* s) { return dynamic_cast<TimecodeComponent*>(s) != nullptr; }},
+        {&Keys::timecodeComponent(),
+         [](MetadataSet* s) { return dynamic_cast<TimecodeComponent*>(s) != nullptr; }},
         {&Keys::dmSegment(), [](MetadataSet* s) { return dynamic_cast<DMSegment*>(s) != nullptr; }},
         {&Keys::dmSourceClip(), [](MetadataSet* s) { return dynamic_cast<DMSourceClip*>(s) != nullptr; }},
         {&Keys::fileDescriptor(),
-         [](MetadataSet* s) { return dynamic_cast<FileDescriptor*>(s) && !dynamic_cast<MultipleDescriptor*>(s); }},
-        {&Keys::multipleDescriptor(), [](MetadataSet* s) { return dynamic_cast<MultipleDescriptor*>(s) != nullptr; }},
+         [](MetadataSet* s) {
+             return dynamic_cast<FileDescriptor*>(s) && !dynamic_cast<MultipleDescriptor*>(s);
+         }},
+        {&Keys::multipleDescriptor(),
+         [](MetadataSet* s) { return dynamic_cast<MultipleDescriptor*>(s) != nullptr; }},
     };
     std::map<std::string, unsigned> counted;
     for (auto i = metadata->begin(); i != metadata->end(); ++i) {

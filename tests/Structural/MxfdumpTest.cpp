@@ -93,8 +93,8 @@ TEST_P(Mxfdump, ListsWhatMediainfoReads)
         if (rate == std::string::npos)
             continue;
         const std::size_t duration = line.find("duration ");
-        ++dumped[line.substr(0, line.find(' ', 6)) + " " + line.substr(rate + 10, line.find('/', rate) - rate - 10) +
-                 " " + line.substr(duration + 9)];
+        ++dumped[line.substr(0, line.find(' ', 6)) + " " +
+                 line.substr(rate + 10, line.find('/', rate) - rate - 10) + " " + line.substr(duration + 9)];
     }
     EXPECT_EQ(tracks, dumped);
 
@@ -131,7 +131,8 @@ TEST(MxfdumpTool, PrintsCircularDescriptorsOnceRound)
     Preface* preface = dynamic_cast<Preface*>(m->createMetadataSet(Keys::preface()));
     ContentStorage* storage = dynamic_cast<ContentStorage*>(m->createMetadataSet(Keys::contentStorage()));
     SourcePackage* package = dynamic_cast<SourcePackage*>(m->createMetadataSet(Keys::sourcePackage()));
-    MultipleDescriptor* multiple = dynamic_cast<MultipleDescriptor*>(m->createMetadataSet(Keys::multipleDescriptor()));
+    MultipleDescriptor* multiple =
+        dynamic_cast<MultipleDescriptor*>(m->createMetadataSet(Keys::multipleDescriptor()));
     preface->contentStorage(storage);
     storage->appendPackage(package);
     package->descriptor(multiple);

@@ -21,9 +21,15 @@ std::string hexOf(const unsigned char* bytes, unsigned n)
     return s;
 }
 
-std::string hexOf(const Types::UMID32* umid) { return umid ? hexOf(umid->rawBuffer(), 32) : "(none)"; }
+std::string hexOf(const Types::UMID32* umid)
+{
+    return umid ? hexOf(umid->rawBuffer(), 32) : "(none)";
+}
 
-std::string hexOf(const Types::UniversalLabel* label) { return label ? hexOf(label->rawBuffer(), 16) : "(none)"; }
+std::string hexOf(const Types::UniversalLabel* label)
+{
+    return label ? hexOf(label->rawBuffer(), 16) : "(none)";
+}
 
 std::string uuidText(const Types::UUID* uuid)
 {
@@ -32,10 +38,14 @@ std::string uuidText(const Types::UUID* uuid)
     std::string h = hexOf(uuid->rawBuffer(), 16);
     for (char& c : h)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" + h.substr(20);
+    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" +
+           h.substr(20);
 }
 
-std::string text(const Types::UTF16String* s) { return s ? VelmoraTest::N(s->value()) : "(none)"; }
+std::string text(const Types::UTF16String* s)
+{
+    return s ? VelmoraTest::N(s->value()) : "(none)";
+}
 
 std::string OutsideSet::item(const std::string& key) const
 {
@@ -55,7 +65,8 @@ std::vector<const OutsideSet*> Outside::setsNamed(const std::string& name) const
 Outside outside(const std::string& fixture)
 {
     Outside o;
-    std::ifstream in(std::string(VELMORA_TEST_DATA) + "/outside/" + fixture.substr(0, fixture.size() - 4) + ".txt");
+    std::ifstream in(std::string(VELMORA_TEST_DATA) + "/outside/" + fixture.substr(0, fixture.size() - 4) +
+                     ".txt");
     std::string line;
     while (std::getline(in, line)) {
         const std::size_t eq = line.find('=');

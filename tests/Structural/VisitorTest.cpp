@@ -2,8 +2,8 @@
 // chain, the checked downcast over every concrete class, and the virtual
 // slot orders of the visitor interfaces and the classes with virtual
 // accessors.
-#include "Metadata/Structural/DataDescriptors.h"
 #include "Metadata/Structural/ContentStorage.h"
+#include "Metadata/Structural/DataDescriptors.h"
 #include "Metadata/Structural/EssenceContainerData.h"
 #include "Metadata/Structural/GenericDescriptor.h"
 #include "Metadata/Structural/GenericPackage.h"
@@ -32,14 +32,12 @@ using Visitors::GetMetadataSetVisitor;
 
 namespace {
 
-template <typename C>
-MetadataSet* make()
+template <typename C> MetadataSet* make()
 {
     return new C(nullptr, nullptr);
 }
 
-template <typename T>
-char casts(MetadataSet& set)
+template <typename T> char casts(MetadataSet& set)
 {
     GetMetadataSetVisitor<T> get;
     set.accept(get);
@@ -95,10 +93,21 @@ const CastRow castRows[] = {
 
 std::string castsOf(MetadataSet& set)
 {
-    return {casts<MetadataSet>(set), casts<Preface>(set), casts<Identification>(set), casts<ContentStorage>(set),
-            casts<EssenceContainerData>(set), casts<GenericPackage>(set), casts<Track>(set), casts<Sequence>(set),
-            casts<StructuralComponent>(set), casts<SourceClip>(set), casts<GenericDescriptor>(set),
-            casts<FileDescriptor>(set), casts<SubDescriptor>(set), casts<Locator>(set), casts<UnknownChunkSet>(set)};
+    return {casts<MetadataSet>(set),
+            casts<Preface>(set),
+            casts<Identification>(set),
+            casts<ContentStorage>(set),
+            casts<EssenceContainerData>(set),
+            casts<GenericPackage>(set),
+            casts<Track>(set),
+            casts<Sequence>(set),
+            casts<StructuralComponent>(set),
+            casts<SourceClip>(set),
+            casts<GenericDescriptor>(set),
+            casts<FileDescriptor>(set),
+            casts<SubDescriptor>(set),
+            casts<Locator>(set),
+            casts<UnknownChunkSet>(set)};
 }
 
 TEST(StructuralVisitors, CastMatrix)
@@ -204,10 +213,10 @@ TEST(StructuralVisitors, ConstAcceptCallsTheVisitOfTheOwnClass)
         std::unique_ptr<const MetadataSet> set(row.make());
         ConstNames v;
         set->accept(v);
-        const std::string expected = row.name == std::string("ANCPacketsDescriptor") ||
-                                             row.name == std::string("VBIDataDescriptor")
-                                         ? "GenericDataEssenceDescriptor"
-                                         : row.name;
+        const std::string expected =
+            row.name == std::string("ANCPacketsDescriptor") || row.name == std::string("VBIDataDescriptor")
+                ? "GenericDataEssenceDescriptor"
+                : row.name;
         EXPECT_EQ(expected, v.last);
     }
 }
@@ -215,8 +224,7 @@ TEST(StructuralVisitors, ConstAcceptCallsTheVisitOfTheOwnClass)
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 // Itanium C++ ABI: a pointer to a virtual member function holds one more
 // than the function's byte offset in the virtual table.
-template <typename P>
-long slot(P p)
+template <typename P> long slot(P p)
 {
     static_assert(sizeof(P) == 2 * sizeof(std::uintptr_t), "Itanium member pointer");
     std::uintptr_t raw[2];
@@ -225,8 +233,7 @@ long slot(P p)
     return static_cast<long>((raw[0] - 1) / sizeof(void*));
 }
 
-template <typename V, typename C>
-long visitSlot()
+template <typename V, typename C> long visitSlot()
 {
     return slot(static_cast<void (V::*)(C&)>(&V::visit));
 }
@@ -236,83 +243,83 @@ TEST(StructuralVisitors, SlotOrders)
     typedef Visitors::NonConstMetadataSetVisitor N;
     typedef Visitors::MetadataSetVisitor K;
     const std::vector<long> nonConst = {visitSlot<N, MetadataSet>(),
-        visitSlot<N, JPEG2000PictureSubDescriptor>(),
-        visitSlot<N, SubDescriptor>(),
-        visitSlot<N, UnknownChunkSet>(),
-        visitSlot<N, TextLocator>(),
-        visitSlot<N, NetworkLocator>(),
-        visitSlot<N, Locator>(),
-        visitSlot<N, MultipleDescriptor>(),
-        visitSlot<N, WAVEAudioPhysicalDescriptor>(),
-        visitSlot<N, PhysicalDescriptor>(),
-        visitSlot<N, WAVEAudioEssenceDescriptor>(),
-        visitSlot<N, SMPTE331MTimeDateItemDescriptor>(),
-        visitSlot<N, AES3AudioEssenceDescriptor>(),
-        visitSlot<N, MPEG2VideoDescriptor>(),
-        visitSlot<N, GenericDataEssenceDescriptor>(),
-        visitSlot<N, GenericSoundEssenceDescriptor>(),
-        visitSlot<N, RGBAEssenceDescriptor>(),
-        visitSlot<N, CDCIEssenceDescriptor>(),
-        visitSlot<N, GenericPictureEssenceDescriptor>(),
-        visitSlot<N, FileDescriptor>(),
-        visitSlot<N, GenericDescriptor>(),
-        visitSlot<N, DMSourceClip>(),
-        visitSlot<N, DMSegment>(),
-        visitSlot<N, TimecodeComponent>(),
-        visitSlot<N, SourceClip>(),
-        visitSlot<N, Sequence>(),
-        visitSlot<N, StructuralComponent>(),
-        visitSlot<N, StaticTrack>(),
-        visitSlot<N, EventTrack>(),
-        visitSlot<N, TimelineTrack>(),
-        visitSlot<N, Track>(),
-        visitSlot<N, SourcePackage>(),
-        visitSlot<N, MaterialPackage>(),
-        visitSlot<N, GenericPackage>(),
-        visitSlot<N, EssenceContainerData>(),
-        visitSlot<N, ContentStorage>(),
-        visitSlot<N, Identification>(),
-        visitSlot<N, Preface>(),
-        visitSlot<N, TrackableMetadataSet>()};
+                                        visitSlot<N, JPEG2000PictureSubDescriptor>(),
+                                        visitSlot<N, SubDescriptor>(),
+                                        visitSlot<N, UnknownChunkSet>(),
+                                        visitSlot<N, TextLocator>(),
+                                        visitSlot<N, NetworkLocator>(),
+                                        visitSlot<N, Locator>(),
+                                        visitSlot<N, MultipleDescriptor>(),
+                                        visitSlot<N, WAVEAudioPhysicalDescriptor>(),
+                                        visitSlot<N, PhysicalDescriptor>(),
+                                        visitSlot<N, WAVEAudioEssenceDescriptor>(),
+                                        visitSlot<N, SMPTE331MTimeDateItemDescriptor>(),
+                                        visitSlot<N, AES3AudioEssenceDescriptor>(),
+                                        visitSlot<N, MPEG2VideoDescriptor>(),
+                                        visitSlot<N, GenericDataEssenceDescriptor>(),
+                                        visitSlot<N, GenericSoundEssenceDescriptor>(),
+                                        visitSlot<N, RGBAEssenceDescriptor>(),
+                                        visitSlot<N, CDCIEssenceDescriptor>(),
+                                        visitSlot<N, GenericPictureEssenceDescriptor>(),
+                                        visitSlot<N, FileDescriptor>(),
+                                        visitSlot<N, GenericDescriptor>(),
+                                        visitSlot<N, DMSourceClip>(),
+                                        visitSlot<N, DMSegment>(),
+                                        visitSlot<N, TimecodeComponent>(),
+                                        visitSlot<N, SourceClip>(),
+                                        visitSlot<N, Sequence>(),
+                                        visitSlot<N, StructuralComponent>(),
+                                        visitSlot<N, StaticTrack>(),
+                                        visitSlot<N, EventTrack>(),
+                                        visitSlot<N, TimelineTrack>(),
+                                        visitSlot<N, Track>(),
+                                        visitSlot<N, SourcePackage>(),
+                                        visitSlot<N, MaterialPackage>(),
+                                        visitSlot<N, GenericPackage>(),
+                                        visitSlot<N, EssenceContainerData>(),
+                                        visitSlot<N, ContentStorage>(),
+                                        visitSlot<N, Identification>(),
+                                        visitSlot<N, Preface>(),
+                                        visitSlot<N, TrackableMetadataSet>()};
     const std::vector<long> constOrder = {visitSlot<K, const MetadataSet>(),
-        visitSlot<K, const JPEG2000PictureSubDescriptor>(),
-        visitSlot<K, const SubDescriptor>(),
-        visitSlot<K, const UnknownChunkSet>(),
-        visitSlot<K, const TextLocator>(),
-        visitSlot<K, const NetworkLocator>(),
-        visitSlot<K, const Locator>(),
-        visitSlot<K, const MultipleDescriptor>(),
-        visitSlot<K, const WAVEAudioPhysicalDescriptor>(),
-        visitSlot<K, const PhysicalDescriptor>(),
-        visitSlot<K, const AES3AudioEssenceDescriptor>(),
-        visitSlot<K, const WAVEAudioEssenceDescriptor>(),
-        visitSlot<K, const SMPTE331MTimeDateItemDescriptor>(),
-        visitSlot<K, const MPEG2VideoDescriptor>(),
-        visitSlot<K, const GenericDataEssenceDescriptor>(),
-        visitSlot<K, const GenericSoundEssenceDescriptor>(),
-        visitSlot<K, const RGBAEssenceDescriptor>(),
-        visitSlot<K, const CDCIEssenceDescriptor>(),
-        visitSlot<K, const GenericPictureEssenceDescriptor>(),
-        visitSlot<K, const FileDescriptor>(),
-        visitSlot<K, const GenericDescriptor>(),
-        visitSlot<K, const DMSourceClip>(),
-        visitSlot<K, const DMSegment>(),
-        visitSlot<K, const TimecodeComponent>(),
-        visitSlot<K, const SourceClip>(),
-        visitSlot<K, const StructuralComponent>(),
-        visitSlot<K, const Sequence>(),
-        visitSlot<K, const StaticTrack>(),
-        visitSlot<K, const EventTrack>(),
-        visitSlot<K, const TimelineTrack>(),
-        visitSlot<K, const Track>(),
-        visitSlot<K, const SourcePackage>(),
-        visitSlot<K, const MaterialPackage>(),
-        visitSlot<K, const GenericPackage>(),
-        visitSlot<K, const EssenceContainerData>(),
-        visitSlot<K, const ContentStorage>(),
-        visitSlot<K, const Identification>(),
-        visitSlot<K, const Preface>(),
-        visitSlot<K, const TrackableMetadataSet>()};
+                                          visitSlot<K, const JPEG2000PictureSubDescriptor>(),
+                                          visitSlot<K, const SubDescriptor>(),
+                                          visitSlot<K, const UnknownChunkSet>(),
+                                          visitSlot<K, const TextLocator>(),
+                                          visitSlot<K, const NetworkLocator>(),
+                                          visitSlot<K, const Locator>(),
+                                          visitSlot<K, const MultipleDescriptor>(),
+                                          visitSlot<K, const WAVEAudioPhysicalDescriptor>(),
+                                          visitSlot<K, const PhysicalDescriptor>(),
+                                          visitSlot<K, const AES3AudioEssenceDescriptor>(),
+                                          visitSlot<K, const WAVEAudioEssenceDescriptor>(),
+                                          visitSlot<K, const SMPTE331MTimeDateItemDescriptor>(),
+                                          visitSlot<K, const MPEG2VideoDescriptor>(),
+                                          visitSlot<K, const GenericDataEssenceDescriptor>(),
+                                          visitSlot<K, const GenericSoundEssenceDescriptor>(),
+                                          visitSlot<K, const RGBAEssenceDescriptor>(),
+                                          visitSlot<K, const CDCIEssenceDescriptor>(),
+                                          visitSlot<K, const GenericPictureEssenceDescriptor>(),
+                                          visitSlot<K, const FileDescriptor>(),
+                                          visitSlot<K, const GenericDescriptor>(),
+                                          visitSlot<K, const DMSourceClip>(),
+                                          visitSlot<K, const DMSegment>(),
+                                          visitSlot<K, const TimecodeComponent>(),
+                                          visitSlot<K, const SourceClip>(),
+                                          visitSlot<K, const StructuralComponent>(),
+                                          visitSlot<K, const Sequence>(),
+                                          visitSlot<K, const StaticTrack>(),
+                                          visitSlot<K, const EventTrack>(),
+                                          visitSlot<K, const TimelineTrack>(),
+                                          visitSlot<K, const Track>(),
+                                          visitSlot<K, const SourcePackage>(),
+                                          visitSlot<K, const MaterialPackage>(),
+                                          visitSlot<K, const GenericPackage>(),
+                                          visitSlot<K, const EssenceContainerData>(),
+                                          visitSlot<K, const ContentStorage>(),
+                                          visitSlot<K, const Identification>(),
+                                          visitSlot<K, const Preface>(),
+                                          visitSlot<K, const TrackableMetadataSet>()};
     for (const std::vector<long>* order : {&nonConst, &constOrder}) {
         ASSERT_EQ(39u, order->size());
         for (std::size_t i = 1; i < order->size(); ++i)
@@ -326,10 +333,11 @@ TEST(StructuralVisitors, SlotOrders)
 
 TEST(StructuralClasses, VirtualSlotOrders)
 {
-    const long generation = slot(static_cast<Identification* (TrackableMetadataSet::*)() const>(
-        &TrackableMetadataSet::generation));
+    const long generation = slot(
+        static_cast<Identification* (TrackableMetadataSet::*)() const>(&TrackableMetadataSet::generation));
     EXPECT_EQ(slot(static_cast<void (MetadataSet::*)(Metadata::Visitors::MetadataSetVisitor&) const>(
-                  &MetadataSet::accept)) + 1,
+                  &MetadataSet::accept)) +
+                  1,
               generation);
     typedef GenericPackage G;
     const std::vector<long> package = {
@@ -380,4 +388,3 @@ TEST(StructuralClasses, VirtualSlotOrders)
 #endif
 
 } // namespace
-

@@ -17,7 +17,8 @@ public:
     VELMORA_STRUCTURAL_ACCEPT
 
 protected:
-    GenericDataEssenceDescriptor(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition, MetadataSetOwner* owner);
+    GenericDataEssenceDescriptor(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition,
+                                 MetadataSetOwner* owner);
 };
 
 class ANCPacketsDescriptor : public GenericDataEssenceDescriptor {

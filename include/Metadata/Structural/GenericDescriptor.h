@@ -34,7 +34,8 @@ public:
     void removeLinkedSubDescriptor(unsigned int index);
 
 protected:
-    GenericDescriptor(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition, MetadataSetOwner* owner);
+    GenericDescriptor(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition,
+                      MetadataSetOwner* owner);
 };
 
 class FileDescriptor : public GenericDescriptor {
@@ -65,7 +66,8 @@ public:
     void removeLocator(unsigned int index);
 
 protected:
-    FileDescriptor(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition, MetadataSetOwner* owner);
+    FileDescriptor(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition,
+                   MetadataSetOwner* owner);
 };
 
 // One file descriptor per interleaved essence stream.
@@ -91,7 +93,8 @@ public:
     VELMORA_STRUCTURAL_ACCEPT
 
 protected:
-    SubDescriptor(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition, MetadataSetOwner* owner);
+    SubDescriptor(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition,
+                  MetadataSetOwner* owner);
 };
 
 class Locator : public TrackableMetadataSet {

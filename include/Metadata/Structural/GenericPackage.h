@@ -38,7 +38,8 @@ public:
     void removeTrack(unsigned int index);
 
 protected:
-    GenericPackage(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition, MetadataSetOwner* owner);
+    GenericPackage(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition,
+                   MetadataSetOwner* owner);
 };
 
 class MaterialPackage : public GenericPackage {

@@ -30,7 +30,8 @@ class PhysicalDescriptor : public GenericDescriptor {
 public:
     VELMORA_CLASS_ALLOCATION
 
-    PhysicalDescriptor(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition, MetadataSetOwner* owner);
+    PhysicalDescriptor(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition,
+                       MetadataSetOwner* owner);
     ~PhysicalDescriptor() override;
     VELMORA_STRUCTURAL_ACCEPT
 };

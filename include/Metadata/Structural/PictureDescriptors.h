@@ -17,7 +17,8 @@ public:
     VELMORA_STRUCTURAL_ACCEPT
 
 protected:
-    GenericPictureEssenceDescriptor(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition, MetadataSetOwner* owner);
+    GenericPictureEssenceDescriptor(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition,
+                                    MetadataSetOwner* owner);
 };
 
 class CDCIEssenceDescriptor : public GenericPictureEssenceDescriptor {
@@ -29,7 +30,8 @@ public:
     VELMORA_STRUCTURAL_ACCEPT
 
 protected:
-    CDCIEssenceDescriptor(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition, MetadataSetOwner* owner);
+    CDCIEssenceDescriptor(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition,
+                          MetadataSetOwner* owner);
 };
 
 class RGBAEssenceDescriptor : public GenericPictureEssenceDescriptor {
@@ -59,7 +61,8 @@ public:
     VELMORA_STRUCTURAL_ACCEPT
 
 protected:
-    JPEG2000PictureSubDescriptor(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition, MetadataSetOwner* owner);
+    JPEG2000PictureSubDescriptor(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition,
+                                 MetadataSetOwner* owner);
 };
 
 } // namespace Structural

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "Metadata/Structural/TrackableMetadataSet.h"
+#include "Types/Boolean.h"
 #include "Types/Integers.h"
 #include "Types/UMID32.h"
 #include "Types/UTF16String.h"
 #include "Types/UniversalLabel.h"
-#include "Types/Boolean.h"
 
 namespace Velmora {
 namespace Metadata {
@@ -51,10 +51,10 @@ protected:
                         MetadataSetOwner* owner);
 };
 
-#define VELMORA_STRUCTURAL_COMPONENT_ACCESSORS                                                     \
-    void dataDefinition(const Types::UniversalLabel* value) override;                              \
-    const Types::UniversalLabel* dataDefinition() const override;                                  \
-    void duration(const Types::Length* value) override;                                            \
+#define VELMORA_STRUCTURAL_COMPONENT_ACCESSORS                                                               \
+    void dataDefinition(const Types::UniversalLabel* value) override;                                        \
+    const Types::UniversalLabel* dataDefinition() const override;                                            \
+    void duration(const Types::Length* value) override;                                                      \
     const Types::Length* duration() const override;
 
 class SourceClip : public StructuralComponent {

@@ -17,7 +17,8 @@ public:
     VELMORA_STRUCTURAL_ACCEPT
 
 protected:
-    GenericSoundEssenceDescriptor(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition, MetadataSetOwner* owner);
+    GenericSoundEssenceDescriptor(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition,
+                                  MetadataSetOwner* owner);
 };
 
 class WAVEAudioEssenceDescriptor : public GenericSoundEssenceDescriptor {
@@ -29,7 +30,8 @@ public:
     VELMORA_STRUCTURAL_ACCEPT
 
 protected:
-    WAVEAudioEssenceDescriptor(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition, MetadataSetOwner* owner);
+    WAVEAudioEssenceDescriptor(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition,
+                               MetadataSetOwner* owner);
 };
 
 class AES3AudioEssenceDescriptor : public WAVEAudioEssenceDescriptor {

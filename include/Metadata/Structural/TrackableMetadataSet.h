@@ -23,8 +23,8 @@ namespace Structural {
 class Identification;
 class Preface;
 
-#define VELMORA_STRUCTURAL_ACCEPT                                                                  \
-    void accept(::Velmora::Metadata::Visitors::NonConstMetadataSetVisitor& visitor) override;      \
+#define VELMORA_STRUCTURAL_ACCEPT                                                                            \
+    void accept(::Velmora::Metadata::Visitors::NonConstMetadataSetVisitor& visitor) override;                \
     void accept(::Velmora::Metadata::Visitors::MetadataSetVisitor& visitor) const override;
 
 class TrackableMetadataSet : public MetadataSet {
@@ -41,13 +41,15 @@ public:
     void generation(const Identification* identification);
 
 protected:
-    TrackableMetadataSet(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition, MetadataSetOwner* owner);
+    TrackableMetadataSet(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition,
+                         MetadataSetOwner* owner);
 };
 
 // Sets the single reference of label in set to target (null clears it). A
 // set whose definition lacks the property is left as it is; the element's
 // own checks throw.
-void setReferencedMetadataSet(MetadataSet* set, const Types::UniversalLabel& label, const MetadataSet* target);
+void setReferencedMetadataSet(MetadataSet* set, const Types::UniversalLabel& label,
+                              const MetadataSet* target);
 
 // The first set with the preface key, null when it is no Preface;
 // Exceptions::NotFound when there is none.

@@ -89,7 +89,8 @@ unsigned int DMSegment::tracksCount() const
 
 const Types::UInt32* DMSegment::tracks(unsigned int index) const
 {
-    return Accessors::valueAt<Types::UInt32, BatchElement>(*this, StructuralMetadataULs::dmSegmentTrackIDs(), index);
+    return Accessors::valueAt<Types::UInt32, BatchElement>(*this, StructuralMetadataULs::dmSegmentTrackIDs(),
+                                                           index);
 }
 
 void DMSegment::appendTrack(const Track& track)
@@ -113,8 +114,8 @@ unsigned int DMSourceClip::tracksCount() const
 
 const Types::UInt32* DMSourceClip::tracks(unsigned int index) const
 {
-    return Accessors::valueAt<Types::UInt32, BatchElement>(*this, StructuralMetadataULs::dmSourceClipTrackIDs(),
-                                                           index);
+    return Accessors::valueAt<Types::UInt32, BatchElement>(
+        *this, StructuralMetadataULs::dmSourceClipTrackIDs(), index);
 }
 
 void DMSourceClip::appendTracks(const Track& track)

@@ -19,7 +19,8 @@ VELMORA_STRUCTURAL_CONSTRUCTOR(VBIDataDescriptor, GenericDataEssenceDescriptor, 
 // No visit of its own: visited as a generic data descriptor.
 VELMORA_STRUCTURAL_VISITED_AS(VBIDataDescriptor, GenericDataEssenceDescriptor)
 
-VELMORA_STRUCTURAL_CONSTRUCTOR(SMPTE331MTimeDateItemDescriptor, FileDescriptor, smpte331MTimeDateItemDescriptor)
+VELMORA_STRUCTURAL_CONSTRUCTOR(SMPTE331MTimeDateItemDescriptor, FileDescriptor,
+                               smpte331MTimeDateItemDescriptor)
 VELMORA_STRUCTURAL_VISITED(SMPTE331MTimeDateItemDescriptor)
 
 } // namespace Structural

@@ -12,7 +12,8 @@ namespace Structural {
 
 VELMORA_STRUCTURAL_KEY_CONSTRUCTOR(GenericDescriptor, TrackableMetadataSet)
 VELMORA_STRUCTURAL_VISITED(GenericDescriptor)
-VELMORA_REFERENCE_ARRAY(GenericDescriptor, locators, Locator, locatorsCount, locator, addLocator, removeLocator)
+VELMORA_REFERENCE_ARRAY(GenericDescriptor, locators, Locator, locatorsCount, locator, addLocator,
+                        removeLocator)
 VELMORA_REFERENCE_ARRAY(GenericDescriptor, subDescriptors, SubDescriptor, linkedSubDescriptorsCount,
                         linkedSubDescriptor, addLinkedSubDescriptor, removeLinkedSubDescriptor)
 
@@ -38,8 +39,8 @@ void FileDescriptor::linkedTrack(const Track* track)
 
 VELMORA_STRUCTURAL_CONSTRUCTOR(MultipleDescriptor, FileDescriptor, multipleDescriptor)
 VELMORA_STRUCTURAL_VISITED(MultipleDescriptor)
-VELMORA_REFERENCE_ARRAY(MultipleDescriptor, subDescriptorUIDs, FileDescriptor, subDescriptorsCount, subDescriptor,
-                        addSubDescriptor, removeSubDescriptor)
+VELMORA_REFERENCE_ARRAY(MultipleDescriptor, subDescriptorUIDs, FileDescriptor, subDescriptorsCount,
+                        subDescriptor, addSubDescriptor, removeSubDescriptor)
 
 VELMORA_STRUCTURAL_KEY_CONSTRUCTOR(SubDescriptor, TrackableMetadataSet)
 VELMORA_STRUCTURAL_VISITED(SubDescriptor)

@@ -35,7 +35,8 @@ VELMORA_STRUCTURAL_VISITED(MaterialPackage)
 
 VELMORA_STRUCTURAL_CONSTRUCTOR(SourcePackage, GenericPackage, sourcePackage)
 VELMORA_STRUCTURAL_VISITED(SourcePackage)
-VELMORA_REFERENCE_PROPERTY(SourcePackage, descriptor, GenericDescriptor, GenericDescriptor*, Types::StrongReference)
+VELMORA_REFERENCE_PROPERTY(SourcePackage, descriptor, GenericDescriptor, GenericDescriptor*,
+                           Types::StrongReference)
 
 VELMORA_STRUCTURAL_KEY_CONSTRUCTOR(Track, TrackableMetadataSet)
 VELMORA_STRUCTURAL_VISITED(Track)

@@ -7,7 +7,8 @@ namespace Velmora {
 namespace Metadata {
 namespace Structural {
 
-VELMORA_STRUCTURAL_CONSTRUCTOR(GenericPictureEssenceDescriptor, FileDescriptor, genericPictureEssenceDescriptor)
+VELMORA_STRUCTURAL_CONSTRUCTOR(GenericPictureEssenceDescriptor, FileDescriptor,
+                               genericPictureEssenceDescriptor)
 VELMORA_STRUCTURAL_KEY_CONSTRUCTOR(GenericPictureEssenceDescriptor, FileDescriptor)
 VELMORA_STRUCTURAL_VISITED(GenericPictureEssenceDescriptor)
 

@@ -14,15 +14,17 @@ namespace Structural {
 VELMORA_STRUCTURAL_CONSTRUCTOR(Preface, TrackableMetadataSet, preface)
 VELMORA_STRUCTURAL_VISITED(Preface)
 VELMORA_VALUE_PROPERTY(Preface, lastModifiedDate, Types::Timestamp)
-VELMORA_REFERENCE_PROPERTY(Preface, contentStorage, ContentStorage, const ContentStorage*, Types::StrongReference)
+VELMORA_REFERENCE_PROPERTY(Preface, contentStorage, ContentStorage, const ContentStorage*,
+                           Types::StrongReference)
 VELMORA_VALUE_PROPERTY(Preface, version, Types::VersionType)
 VELMORA_REFERENCE_ARRAY(Preface, identificationList, Identification, identificationsCount, identification,
                         addIdentification, removeIdentification)
 VELMORA_VALUE_PROPERTY(Preface, objectModelVersion, Types::UInt32)
-VELMORA_REFERENCE_PROPERTY(Preface, primaryPackage, GenericPackage, const GenericPackage*, Types::WeakReference)
+VELMORA_REFERENCE_PROPERTY(Preface, primaryPackage, GenericPackage, const GenericPackage*,
+                           Types::WeakReference)
 VELMORA_VALUE_PROPERTY(Preface, operationalPattern, Types::UniversalLabel)
-VELMORA_VALUE_BATCH(Preface, essenceContainers, Types::UniversalLabel, essenceContainersCount, essenceContainer,
-                    appendEssenceContainer, removeEssenceContainer)
+VELMORA_VALUE_BATCH(Preface, essenceContainers, Types::UniversalLabel, essenceContainersCount,
+                    essenceContainer, appendEssenceContainer, removeEssenceContainer)
 VELMORA_VALUE_BATCH(Preface, dmSchemes, Types::UniversalLabel, dmSchemesCount, dmScheme, appendDMScheme,
                     removeDMScheme)
 
@@ -55,7 +57,8 @@ GenericPackage* ContentStorage::package(const Types::UMID32& packageUID) const
 
 EssenceContainerData* ContentStorage::essenceContainerData(const Types::UMID32& packageUID) const
 {
-    return Accessors::resolve<EssenceContainerData>(*this, StructuralMetadataULs::linkedPackageUID(), packageUID);
+    return Accessors::resolve<EssenceContainerData>(*this, StructuralMetadataULs::linkedPackageUID(),
+                                                    packageUID);
 }
 
 VELMORA_STRUCTURAL_CONSTRUCTOR(EssenceContainerData, TrackableMetadataSet, essenceContainerData)
@@ -67,7 +70,8 @@ VELMORA_VALUE_PROPERTY(EssenceContainerData, bodySID, Types::UInt32)
 GenericPackage* EssenceContainerData::linkedPackage() const
 {
     const Types::UMID32* uid = linkedPackageUID();
-    return uid ? Accessors::resolve<GenericPackage>(*this, StructuralMetadataULs::packageUID(), *uid) : nullptr;
+    return uid ? Accessors::resolve<GenericPackage>(*this, StructuralMetadataULs::packageUID(), *uid)
+               : nullptr;
 }
 
 void EssenceContainerData::linkedPackage(GenericPackage* package)

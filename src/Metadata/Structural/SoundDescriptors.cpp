@@ -11,11 +11,13 @@ VELMORA_STRUCTURAL_CONSTRUCTOR(GenericSoundEssenceDescriptor, FileDescriptor, ge
 VELMORA_STRUCTURAL_KEY_CONSTRUCTOR(GenericSoundEssenceDescriptor, FileDescriptor)
 VELMORA_STRUCTURAL_VISITED(GenericSoundEssenceDescriptor)
 
-VELMORA_STRUCTURAL_CONSTRUCTOR(WAVEAudioEssenceDescriptor, GenericSoundEssenceDescriptor, waveAudioEssenceDescriptor)
+VELMORA_STRUCTURAL_CONSTRUCTOR(WAVEAudioEssenceDescriptor, GenericSoundEssenceDescriptor,
+                               waveAudioEssenceDescriptor)
 VELMORA_STRUCTURAL_KEY_CONSTRUCTOR(WAVEAudioEssenceDescriptor, GenericSoundEssenceDescriptor)
 VELMORA_STRUCTURAL_VISITED(WAVEAudioEssenceDescriptor)
 
-VELMORA_STRUCTURAL_CONSTRUCTOR(AES3AudioEssenceDescriptor, WAVEAudioEssenceDescriptor, aes3AudioEssenceDescriptor)
+VELMORA_STRUCTURAL_CONSTRUCTOR(AES3AudioEssenceDescriptor, WAVEAudioEssenceDescriptor,
+                               aes3AudioEssenceDescriptor)
 VELMORA_STRUCTURAL_VISITED(AES3AudioEssenceDescriptor)
 
 } // namespace Structural

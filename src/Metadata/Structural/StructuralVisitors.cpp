@@ -1,14 +1,14 @@
 #include "Metadata/Structural/Visitors/MetadataSetVisitor.h"
 
+#include "Metadata/Structural/ContentStorage.h"
 #include "Metadata/Structural/DataDescriptors.h"
+#include "Metadata/Structural/EssenceContainerData.h"
 #include "Metadata/Structural/GenericDescriptor.h"
 #include "Metadata/Structural/GenericPackage.h"
 #include "Metadata/Structural/Identification.h"
 #include "Metadata/Structural/Locators.h"
 #include "Metadata/Structural/PictureDescriptors.h"
 #include "Metadata/Structural/Preface.h"
-#include "Metadata/Structural/ContentStorage.h"
-#include "Metadata/Structural/EssenceContainerData.h"
 #include "Metadata/Structural/Sequence.h"
 #include "Metadata/Structural/SoundDescriptors.h"
 #include "Metadata/Structural/Track.h"
@@ -24,8 +24,11 @@ NonConstDelegateMetadataSetVisitor::~NonConstDelegateMetadataSetVisitor() {}
 
 void NonConstDelegateMetadataSetVisitor::visit(MetadataSet&) {}
 
-#define VELMORA_FORWARD(Class, Base)                                                               \
-    void NonConstDelegateMetadataSetVisitor::visit(Class& set) { visit(static_cast<Base&>(set)); }
+#define VELMORA_FORWARD(Class, Base)                                                                         \
+    void NonConstDelegateMetadataSetVisitor::visit(Class& set)                                               \
+    {                                                                                                        \
+        visit(static_cast<Base&>(set));                                                                      \
+    }
 
 VELMORA_FORWARD(JPEG2000PictureSubDescriptor, SubDescriptor)
 VELMORA_FORWARD(SubDescriptor, TrackableMetadataSet)

@@ -30,7 +30,8 @@ void throwWrongKind(const Types::UniversalLabel& label)
     VELMORA_THROW(InvalidMetaAttribute, message.c_str());
 }
 
-MetadataSet* firstSet(const MetadataSet& set, const Types::UniversalLabel& label, const Types::SimpleDataType& value)
+MetadataSet* firstSet(const MetadataSet& set, const Types::UniversalLabel& label,
+                      const Types::SimpleDataType& value)
 {
     MetadataSetOwner* owner = set.owner();
     if (!owner)
@@ -45,7 +46,8 @@ void appendReference(MetadataSet& set, const Types::UniversalLabel& label, Metad
         viewForChange<BatchReferenceElement>(set, label).append(target);
 }
 
-void insertReference(MetadataSet& set, const Types::UniversalLabel& label, unsigned int index, MetadataSet* target)
+void insertReference(MetadataSet& set, const Types::UniversalLabel& label, unsigned int index,
+                     MetadataSet* target)
 {
     if (target)
         viewForChange<ArrayReferenceElement>(set, label).insertAt(index, target);
@@ -53,7 +55,8 @@ void insertReference(MetadataSet& set, const Types::UniversalLabel& label, unsig
 
 } // namespace Accessors
 
-TrackableMetadataSet::TrackableMetadataSet(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition,
+TrackableMetadataSet::TrackableMetadataSet(const KLV::Key& key,
+                                           const MetaMetadata::MetaMetadataSet* definition,
                                            MetadataSetOwner* owner)
     : MetadataSet(key, definition, owner)
 {

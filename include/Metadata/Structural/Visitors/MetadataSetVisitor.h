@@ -56,7 +56,10 @@ class NonConstMetadataSetVisitor : public Metadata::Visitors::NonConstMetadataSe
 public:
     VELMORA_CLASS_ALLOCATION
     NonConstMetadataSetVisitor() {}
-    NonConstMetadataSetVisitor(const NonConstMetadataSetVisitor& other) : Metadata::Visitors::NonConstMetadataSetVisitor(other) {}
+    NonConstMetadataSetVisitor(const NonConstMetadataSetVisitor& other)
+        : Metadata::Visitors::NonConstMetadataSetVisitor(other)
+    {
+    }
     NonConstMetadataSetVisitor& operator=(const NonConstMetadataSetVisitor&) { return *this; }
     ~NonConstMetadataSetVisitor() override;
     using Metadata::Visitors::NonConstMetadataSetVisitor::visit;
@@ -155,7 +158,10 @@ class NonConstDelegateMetadataSetVisitor : public NonConstMetadataSetVisitor {
 public:
     VELMORA_CLASS_ALLOCATION
     NonConstDelegateMetadataSetVisitor() {}
-    NonConstDelegateMetadataSetVisitor(const NonConstDelegateMetadataSetVisitor& other) : NonConstMetadataSetVisitor(other) {}
+    NonConstDelegateMetadataSetVisitor(const NonConstDelegateMetadataSetVisitor& other)
+        : NonConstMetadataSetVisitor(other)
+    {
+    }
     NonConstDelegateMetadataSetVisitor& operator=(const NonConstDelegateMetadataSetVisitor&) { return *this; }
     ~NonConstDelegateMetadataSetVisitor() override;
     void visit(MetadataSet& set) override;
@@ -204,8 +210,7 @@ public:
 
 // Checked downcast: after accept, result() is the set as a T when it is a T
 // or of a class derived from it, else null.
-template <typename T>
-class GetMetadataSetVisitor : public NonConstDelegateMetadataSetVisitor {
+template <typename T> class GetMetadataSetVisitor : public NonConstDelegateMetadataSetVisitor {
 public:
     GetMetadataSetVisitor() : result_(nullptr) {}
     GetMetadataSetVisitor(const GetMetadataSetVisitor& other)
