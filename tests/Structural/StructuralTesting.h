@@ -1,0 +1,54 @@
+// What the structural tests share: value texts in the outside readers'
+// spellings, what ffprobe and mediainfo read from a fixture, and the header
+// metadata that a reader of the fixture would load.
+#pragma once
+
+#include "HeaderMetadataTesting.h"
+
+#include "Metadata/PartitionMetadata.h"
+#include "Types/UMID32.h"
+#include "Types/UTF16String.h"
+#include "Types/UUID.h"
+#include "Types/UniversalLabel.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace StructuralTesting {
+
+// Upper-case hex without separators.
+std::string hexOf(const unsigned char* bytes, unsigned n);
+std::string hexOf(const Velmora::Types::UMID32* umid);
+std::string hexOf(const Velmora::Types::UniversalLabel* label);
+// ffprobe's spelling: lower-case 8-4-4-4-12.
+std::string uuidText(const Velmora::Types::UUID* uuid);
+std::string text(const Velmora::Types::UTF16String* s);
+
+struct OutsideSet {
+    std::string name;
+    std::multimap<std::string, std::string> items;
+    std::string item(const std::string& key) const;
+};
+
+struct PartitionSIDs {
+    int kind;
+    unsigned bodySID;
+    unsigned indexSID;
+};
+
+// tests/data/outside/<fixture>.txt.
+struct Outside {
+    std::map<std::string, std::string> ffprobe; // flat key without "ffprobe."
+    std::vector<OutsideSet> sets;               // mediainfo's header partition sets
+    std::vector<PartitionSIDs> partitions;
+    std::vector<const OutsideSet*> setsNamed(const std::string& name) const;
+};
+Outside outside(const std::string& fixture);
+
+// The header partition's header metadata, or the last closed copy when the
+// header's is open; the partition chosen as mxfdump chooses it.
+std::unique_ptr<Velmora::Metadata::PartitionMetadata> readerHeaderMetadata(const std::string& fixture);
+
+} // namespace StructuralTesting

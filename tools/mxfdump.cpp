@@ -1,0 +1,366 @@
+// mxfdump FILE: prints the header metadata of an MXF file as a tree: the
+// preface, its identifications, the packages with their UIDs, their tracks
+// with IDs, edit rates and durations, the descriptors by class or key, and
+// the essence container data. It reads the header partition's header
+// metadata, or the last closed copy when the header's is open, with the
+// standard dictionary.
+#include "StandardDictionary.h"
+
+#include "DataIO/File/FileDataSource.h"
+#include "Exceptions/Exceptions.h"
+#include "KLV/Key.h"
+#include "KLV/Packet.h"
+#include "KLV/Reader.h"
+#include "KLV/Value.h"
+#include "Metadata/Element.h"
+#include "Metadata/PartitionDictionary.h"
+#include "Metadata/PartitionMetadata.h"
+#include "Metadata/ReferenceElement.h"
+#include "Metadata/Structural/ContentStorage.h"
+#include "Metadata/Structural/DataDefinitionULs.h"
+#include "Metadata/Structural/EssenceContainerData.h"
+#include "Metadata/Structural/GenericDescriptor.h"
+#include "Metadata/Structural/GenericPackage.h"
+#include "Metadata/Structural/Identification.h"
+#include "Metadata/Structural/Preface.h"
+#include "Metadata/Structural/Sequence.h"
+#include "Metadata/Structural/StructuralMetadataKeys.h"
+#include "Metadata/Structural/StructuralMetadataULs.h"
+#include "Metadata/Structural/Track.h"
+#include "Metadata/Visitors/ElementVisitor.h"
+#include "Packs/PartitionPack.h"
+#include "Packs/PrimerPack.h"
+#include "Platform/Portability.h"
+#include "Types/Reference.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Velmora;
+using namespace Velmora::Metadata::Structural;
+using Metadata::MetadataSet;
+using Metadata::PartitionMetadata;
+
+namespace {
+
+// The header metadata of one partition and where it came from.
+struct Loaded {
+    std::unique_ptr<PartitionMetadata> metadata;
+    unsigned long long offset = 0;
+    int kind = 0;
+    int status = 0;
+};
+
+bool isOpen(int status)
+{
+    return status == 1 || status == 3;
+}
+
+// Reads the primer pack and the sets that follow a partition pack, up to
+// its header byte count; fill items are passed over.
+std::unique_ptr<PartitionMetadata> loadHeaderMetadata(KLV::Reader& reader, DataIO::DataSource& source,
+                                                      unsigned long long byteCount)
+{
+    unsigned long long skipped = 0;
+    Templates::auto_ptr<KLV::Packet> packet = reader.nextKLV(skipped, 0);
+    while (KLV::isFillItem(packet->key())) {
+        packet->value().discard();
+        packet = reader.nextKLV(skipped, 0);
+    }
+    const unsigned long long end = packet->keyAbsoluteOffset() + byteCount;
+    Templates::auto_ptr<Packs::PrimerPack> primer(new Packs::PrimerPack(*packet));
+    packet.reset();
+    Templates::auto_ptr<Metadata::PartitionDictionary> dictionary(
+        new Metadata::PartitionDictionary(VelmoraDictionary::standardDictionary(), primer));
+    std::unique_ptr<PartitionMetadata> metadata(new PartitionMetadata(dictionary));
+    while (!source.endOfStream() && source.absoluteOffset() < end) {
+        packet = reader.nextKLV(skipped, 0);
+        if (KLV::isFillItem(packet->key()))
+            packet->value().discard();
+        else
+            metadata->load(*packet);
+    }
+    return metadata;
+}
+
+// The header partition's header metadata unless it is open; then the last
+// closed copy, or the open one when there is no other.
+Loaded readHeaderMetadata(const char* path)
+{
+    Templates::wstring wide = Platform::stringToWstring(path);
+    DataIO::File::FileDataSource source(wide.c_str(), 1 << 16);
+    KLV::Reader reader(source);
+    Loaded chosen;
+    unsigned long long count = 0;
+    while (!source.endOfStream()) {
+        unsigned long long skipped = 0;
+        Templates::auto_ptr<KLV::Packet> packet = reader.nextKLV(skipped, count++ == 0 ? 65536 : 0);
+        if (!Packs::isPartitionPack(packet->key())) {
+            packet->value().discard();
+            continue;
+        }
+        const int kind = packet->key()[13], status = packet->key()[14];
+        Packs::PartitionPack pack(*packet);
+        packet.reset();
+        // Never an open copy over one already read.
+        if (pack.headerByteCount() == 0 || (chosen.metadata && isOpen(status)))
+            continue;
+        chosen.metadata = loadHeaderMetadata(reader, source, pack.headerByteCount());
+        chosen.offset = pack.thisPartition();
+        chosen.kind = kind;
+        chosen.status = status;
+        if (kind == Packs::PartitionPack::HEADER_PARTITION && !isOpen(status))
+            break;
+    }
+    return chosen;
+}
+
+std::string narrow(const Templates::wstring& text)
+{
+    return Platform::wstringToString(text.c_str()).c_str();
+}
+std::string text(const Types::UTF16String* s)
+{
+    return s ? Platform::wstringToString(s->value()).c_str() : "-";
+}
+template <typename T> std::string hex(const T* value)
+{
+    return value ? narrow(value->toString(Types::DOTTED_HEX)) : "-";
+}
+template <typename T> std::string number(const T* value)
+{
+    return value ? std::to_string(value->value()) : "-";
+}
+std::string rate(const Types::Rational* r)
+{
+    return r ? std::to_string(r->numerator()) + "/" + std::to_string(r->denominator()) : "-";
+}
+
+// The class a set's key stands for, else the key itself.
+std::string className(const MetadataSet& set)
+{
+    namespace K = StructuralMetadataKeys;
+    static const std::pair<const KLV::Key& (*)(), const char*> names[] = {
+        {&K::fileDescriptor, "FileDescriptor"},
+        {&K::multipleDescriptor, "MultipleDescriptor"},
+        {&K::genericPictureEssenceDescriptor, "GenericPictureEssenceDescriptor"},
+        {&K::cdciEssenceDescriptor, "CDCIEssenceDescriptor"},
+        {&K::rgbaEssenceDescriptor, "RGBAEssenceDescriptor"},
+        {&K::mpeg2VideoDescriptor, "MPEG2VideoDescriptor"},
+        {&K::genericSoundEssenceDescriptor, "GenericSoundEssenceDescriptor"},
+        {&K::waveAudioEssenceDescriptor, "WAVEAudioEssenceDescriptor"},
+        {&K::aes3AudioEssenceDescriptor, "AES3AudioEssenceDescriptor"},
+        {&K::genericDataEssenceDescriptor, "GenericDataEssenceDescriptor"},
+        {&K::ancPacketsDescriptor, "ANCPacketsDescriptor"},
+        {&K::vbiDataDescriptor, "VBIDataDescriptor"},
+        {&K::smpte331MTimeDateItemDescriptor, "SMPTE331MTimeDateItemDescriptor"},
+        {&K::waveAudioPhysicalDescriptor, "WAVEAudioPhysicalDescriptor"},
+        {&K::jpeg2000PictureSubDescriptor, "JPEG2000PictureSubDescriptor"},
+        {&K::networkLocator, "NetworkLocator"},
+        {&K::textLocator, "TextLocator"},
+        {&K::unknownChunkSet, "UnknownChunkSet"},
+    };
+    for (const auto& n : names)
+        if (set.key() == n.first())
+            return n.second;
+    return "set " + hex(&set.key());
+}
+
+// The sets a reference property names, whatever their class: a single
+// reference or a collection of them. Unresolved entries are left out.
+std::vector<MetadataSet*> referencedSets(const MetadataSet& set, const Types::UniversalLabel& label)
+{
+    std::vector<Types::UUID> ids;
+    try {
+        const Metadata::Element& element = set.find(label);
+        Metadata::Visitors::GetElementVisitor<Metadata::ReferenceElement> single;
+        element.accept(single);
+        if (single.result() && single.result()->value())
+            ids.push_back(single.result()->value()->uuid());
+        if (const auto* many = dynamic_cast<const Metadata::CollectionReferenceElement*>(&element))
+            for (int i = 0; i < many->size(); ++i)
+                ids.push_back(many->at(static_cast<unsigned>(i)).uuid());
+    } catch (const Exceptions::NotFound&) {
+    }
+    std::vector<MetadataSet*> out;
+    for (const Types::UUID& id : ids) {
+        Templates::vector<MetadataSet*> found = set.owner()->find(StructuralMetadataULs::instanceUID(), id);
+        if (!found.empty())
+            out.push_back(found.front());
+    }
+    return out;
+}
+
+void indent(int depth)
+{
+    std::printf("%*s", depth * 2, "");
+}
+
+// path holds the descriptors above this one: a file whose descriptors refer
+// to each other in a circle is printed once round.
+void printDescriptor(const MetadataSet& set, int depth, std::vector<const MetadataSet*>& path)
+{
+    indent(depth);
+    if (std::find(path.begin(), path.end(), &set) != path.end()) {
+        std::printf("descriptor %s (already listed above)\n", className(set).c_str());
+        return;
+    }
+    path.push_back(&set);
+    std::printf("descriptor %s", className(set).c_str());
+    if (const FileDescriptor* file = dynamic_cast<const FileDescriptor*>(&set))
+        std::printf(", linked track %s, sample rate %s, container duration %s",
+                    number(file->linkedTrack()).c_str(), rate(file->sampleRate()).c_str(),
+                    number(file->containerDuration()).c_str());
+    std::printf("\n");
+    for (MetadataSet* sub : referencedSets(set, StructuralMetadataULs::subDescriptorUIDs()))
+        printDescriptor(*sub, depth + 1, path);
+    for (MetadataSet* sub : referencedSets(set, StructuralMetadataULs::subDescriptors()))
+        printDescriptor(*sub, depth + 1, path);
+    path.pop_back();
+}
+
+const char* kindOf(const Types::UniversalLabel* dataDefinition)
+{
+    if (!dataDefinition)
+        return "-";
+    if (*dataDefinition == DataDefinitionULs::picture())
+        return "picture";
+    if (*dataDefinition == DataDefinitionULs::audio())
+        return "sound";
+    if (*dataDefinition == DataDefinitionULs::timecode12MInactive() ||
+        *dataDefinition == DataDefinitionULs::timecode12MActive() ||
+        *dataDefinition == DataDefinitionULs::timecode309M())
+        return "timecode";
+    if (*dataDefinition == DataDefinitionULs::data())
+        return "data";
+    return "other";
+}
+
+void printComponent(const StructuralComponent& component, int depth)
+{
+    indent(depth);
+    if (const SourceClip* clip = dynamic_cast<const SourceClip*>(&component))
+        std::printf("source clip: package %s, track %s, start %s, duration %s\n",
+                    hex(clip->sourcePackageUID()).c_str(), number(clip->sourceTrack()).c_str(),
+                    number(clip->startPosition()).c_str(), number(clip->duration()).c_str());
+    else if (const TimecodeComponent* tc = dynamic_cast<const TimecodeComponent*>(&component))
+        std::printf("timecode: start %s, base %s, drop frame %s, duration %s\n",
+                    number(tc->startTimecode()).c_str(), number(tc->roundedTimecodeBase()).c_str(),
+                    number(tc->dropFrame()).c_str(), number(tc->duration()).c_str());
+    else
+        std::printf("component %s, duration %s\n", className(component).c_str(),
+                    number(component.duration()).c_str());
+}
+
+void printTrack(const Track& track, int depth)
+{
+    const Sequence* sequence = track.sequence();
+    const TimelineTrack* timeline = dynamic_cast<const TimelineTrack*>(&track);
+    indent(depth);
+    char trackNumber[16] = "-";
+    if (const Types::UInt32* n = track.trackNumber())
+        std::snprintf(trackNumber, sizeof trackNumber, "0x%08x", n->value());
+    std::printf("track %s (%s), number %s, edit rate %s, duration %s\n", number(track.trackID()).c_str(),
+                kindOf(sequence ? sequence->dataDefinition() : nullptr), trackNumber,
+                rate(timeline ? timeline->editRate() : nullptr).c_str(),
+                number(sequence ? sequence->duration() : nullptr).c_str());
+    if (!sequence)
+        return;
+    for (unsigned i = 0; i < sequence->structuralComponentsCount(); ++i)
+        if (const StructuralComponent* component = sequence->structuralComponent(i))
+            printComponent(*component, depth + 1);
+}
+
+void printPackage(const GenericPackage& package, int depth)
+{
+    indent(depth);
+    std::printf("%s %s \"%s\"\n",
+                dynamic_cast<const MaterialPackage*>(&package) ? "material package" : "source package",
+                hex(package.packageUID()).c_str(), text(package.packageName()).c_str());
+    for (unsigned i = 0; i < package.tracksCount(); ++i)
+        if (const Track* track = package.track(i))
+            printTrack(*track, depth + 1);
+    std::vector<const MetadataSet*> path;
+    for (MetadataSet* descriptor : referencedSets(package, StructuralMetadataULs::descriptor()))
+        printDescriptor(*descriptor, depth + 1, path);
+}
+
+void printIdentification(const Identification& id, int depth)
+{
+    indent(depth);
+    std::printf("identification: %s, %s %s, %s; product %s, generation %s\n", text(id.companyName()).c_str(),
+                text(id.productName()).c_str(), text(id.versionString()).c_str(), text(id.platform()).c_str(),
+                hex(id.productUID()).c_str(), hex(id.thisGenerationUID()).c_str());
+}
+
+void printContentStorage(const ContentStorage& storage, int depth)
+{
+    indent(depth);
+    std::printf("content storage\n");
+    for (unsigned i = 0; i < storage.packagesCount(); ++i)
+        if (const GenericPackage* package = storage.package(i))
+            printPackage(*package, depth + 1);
+    for (unsigned i = 0; i < storage.essenceContainerDataCount(); ++i) {
+        const EssenceContainerData* data = storage.essenceContainerData(i);
+        if (!data)
+            continue;
+        const GenericPackage* linked = data->linkedPackage();
+        indent(depth + 1);
+        std::printf("essence container data: package %s, body SID %s, index SID %s\n",
+                    linked ? hex(linked->packageUID()).c_str() : "-", number(data->bodySID()).c_str(),
+                    number(data->indexSID()).c_str());
+    }
+}
+
+void printPreface(const Preface& preface)
+{
+    std::printf("preface: operational pattern %s\n", hex(preface.operationalPattern()).c_str());
+    for (unsigned i = 0; i < preface.essenceContainersCount(); ++i)
+        std::printf("  essence container %s\n", hex(preface.essenceContainer(i)).c_str());
+    for (unsigned i = 0; i < preface.identificationsCount(); ++i)
+        if (const Identification* id = preface.identification(i))
+            printIdentification(*id, 1);
+    const GenericPackage* primary = preface.primaryPackage();
+    if (primary)
+        std::printf("  primary package %s\n", hex(primary->packageUID()).c_str());
+    if (const ContentStorage* storage = preface.contentStorage())
+        printContentStorage(*storage, 1);
+}
+
+const char* partitionName(int kind)
+{
+    return kind == 2 ? "header" : kind == 3 ? "body" : kind == 4 ? "footer" : "other";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
+        return 2;
+    }
+    try {
+        Loaded loaded = readHeaderMetadata(argv[1]);
+        if (!loaded.metadata) {
+            std::fprintf(stderr, "%s: no partition holds header metadata\n", argv[1]);
+            return 1;
+        }
+        std::printf("header metadata of the %s partition at %llu (%s): %llu sets\n",
+                    partitionName(loaded.kind), loaded.offset, isOpen(loaded.status) ? "open" : "closed",
+                    loaded.metadata->size());
+        const Preface* preface = findPreface(*loaded.metadata);
+        if (!preface) {
+            std::fprintf(stderr, "%s: the preface set is no Preface\n", argv[1]);
+            return 1;
+        }
+        printPreface(*preface);
+    } catch (const Exceptions::BaseException& e) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], Platform::wstringToString(e.what()).c_str());
+        return 1;
+    }
+    return 0;
+}
