@@ -49,23 +49,6 @@ bool isRIPKey(const Bytes& key)
 
 } // namespace
 
-Bytes fileBytes(const std::string& name)
-{
-    std::ifstream in(std::string(VELMORA_TEST_DATA) + "/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> fixtures()
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(VELMORA_TEST_DATA)) {
-        if (entry.path().extension() == ".mxf")
-            names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool PackRow::operator==(const PackRow& o) const
 {
     return offset == o.offset && kind == o.kind && open == o.open && complete == o.complete &&

@@ -7,6 +7,8 @@
 #include "MXFIO/Partition.h"
 #include "MXFIO/Reader2.h"
 
+#include "TestSupport.h"
+
 #include <map>
 #include <memory>
 #include <ostream>
@@ -17,9 +19,8 @@ namespace PartitionTesting {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes fileBytes(const std::string& name);
-// The .mxf files of the test data folder, sorted.
-std::vector<std::string> fixtures();
+inline Bytes fileBytes(const std::string& name) { return VelmoraTest::fixtureBytes(name); }
+inline std::vector<std::string> fixtures() { return VelmoraTest::mxfFixtures(); }
 
 // One partition pack as found in the file.
 struct PackRow {

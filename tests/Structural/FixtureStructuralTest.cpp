@@ -253,7 +253,7 @@ TEST_P(FixtureStructural, SourcePackagesReachTheirMultipleDescriptors)
     EXPECT_EQ(seen.setsNamed("Multiple Descriptor").size(), multiples);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureStructural, testing::ValuesIn(HeaderMetadataTesting::fixtures()),
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureStructural, testing::ValuesIn(VelmoraTest::mxfFixtures()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param.substr(0, info.param.size() - 4);
                              for (char& c : name)

@@ -81,7 +81,9 @@ TEST_P(Mxfdump, ListsWhatMediainfoReads)
             const std::string id = set.item("TrackID").substr(0, set.item("TrackID").find(' '));
             pending = "track " + id + " " + std::to_string(static_cast<int>(std::stod(set.item("EditRate"))));
         } else if (set.name == "Sequence" && !pending.empty()) {
-            ++tracks[pending + " " + set.item("Duration").substr(0, set.item("Duration").find(' '))];
+            // mediainfo prints the signed Length unsigned: -1 (unknown) as 2^64 - 1.
+            const std::string duration = set.item("Duration").substr(0, set.item("Duration").find(' '));
+            ++tracks[pending + " " + std::to_string(static_cast<long long>(std::stoull(duration)))];
             pending.clear();
         }
     }
@@ -158,7 +160,7 @@ TEST(MxfdumpTool, PrintsCircularDescriptorsOnceRound)
     EXPECT_EQ(1u, occurrences(dump, "already listed above")) << dump;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, Mxfdump, testing::ValuesIn(HeaderMetadataTesting::fixtures()),
+INSTANTIATE_TEST_SUITE_P(Fixtures, Mxfdump, testing::ValuesIn(VelmoraTest::mxfFixtures()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param.substr(0, info.param.size() - 4);
                              for (char& c : name)

@@ -96,7 +96,7 @@ Outside outside(const std::string& fixture)
 std::unique_ptr<Metadata::PartitionMetadata> readerHeaderMetadata(const std::string& fixture)
 {
     using namespace HeaderMetadataTesting;
-    const std::vector<PartitionHeader> headers = partitionHeaders(fileBytes(fixture));
+    const std::vector<PartitionHeader> headers = partitionHeaders(fixtureBytes(fixture));
     if (headers.empty())
         return nullptr;
     const PartitionHeader* chosen = &headers.front();
