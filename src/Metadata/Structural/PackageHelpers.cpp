@@ -361,7 +361,9 @@ bool isExternalEssence(const PartitionMetadata& metadata, const SourcePackage& p
     if (!hasLocators(package.descriptor(), visited))
         return false;
     const ContentStorage& contentStorage = contentStorageOf(metadata);
-    VELMORA_ASSERT(InvalidFormat, package.packageUID() != 0, "Package has no packageUID");
+    if (!package.packageUID())
+        Exceptions::throwAssertionFailure<Exceptions::InvalidFormat>(
+            "package.packageUID () != 0", "Package has no packageUID", __FILE__, __LINE__);
     const EssenceContainerData* data = contentStorage.essenceContainerData(*package.packageUID());
     const Types::UInt32* bodySID = data ? data->bodySID() : nullptr;
     return !bodySID || bodySID->value() == 0;
