@@ -1,10 +1,11 @@
 // The package and preface functions on header metadata built for each case.
+#include "DictionaryBuilder.h"
 #include "HeaderMetadataTesting.h"
 #include "StandardDictionary.h"
-#include "DictionaryBuilder.h"
 #include "TestSupport.h"
 
 #include "Exceptions/Exceptions.h"
+#include "Metadata/MetadataSetFactory.h"
 #include "Metadata/Structural/ContentStorage.h"
 #include "Metadata/Structural/DataDefinitionULs.h"
 #include "Metadata/Structural/EssenceContainerData.h"
@@ -16,6 +17,7 @@
 #include "Metadata/Structural/Preface.h"
 #include "Metadata/Structural/Sequence.h"
 #include "Metadata/Structural/SoundDescriptors.h"
+#include "Metadata/Structural/Structural.h"
 #include "Metadata/Structural/StructuralMetadataKeys.h"
 #include "Metadata/Structural/Track.h"
 #include "Types/UUID.h"
@@ -395,6 +397,31 @@ TEST(PackageHelpers, PrefaceFunctions)
     auto empty = HeaderMetadataTesting::emptyMetadata(VelmoraDictionary::standardDictionary());
     EXPECT_THROW(operationalPattern(*empty), Exceptions::NotFound);
     EXPECT_THROW(essenceContainers(*empty), Exceptions::NotFound);
+}
+
+Metadata::MetadataSet* plainSet(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition,
+                                Metadata::MetadataSetOwner* owner)
+{
+    return new Metadata::MetadataSet(key, definition, owner);
+}
+
+TEST(PackageHelpers, APrefaceKeyedSetThatIsNoPrefaceIsNotFound)
+{
+    Metadata::MetadataSetFactory::instance().registerCreator(Keys::preface(), &plainSet);
+    auto m = HeaderMetadataTesting::emptyMetadata(VelmoraDictionary::standardDictionary());
+    Metadata::MetadataSet* set = m->createMetadataSet(Keys::preface());
+    initialize(); // the Preface creator again
+    ASSERT_NE(nullptr, set);
+    EXPECT_EQ(nullptr, dynamic_cast<Preface*>(set));
+    SourcePackage* package = make<SourcePackage>(*m, Keys::sourcePackage());
+    FileDescriptor* file = make<FileDescriptor>(*m, Keys::fileDescriptor());
+    file->addLocator(0, make<TextLocator>(*m, Keys::textLocator()));
+    package->descriptor(file);
+    EXPECT_THROW(operationalPattern(*m), Exceptions::NotFound);
+    EXPECT_THROW(essenceContainers(*m), Exceptions::NotFound);
+    EXPECT_THROW(hasExternalEssence(*m), Exceptions::NotFound);
+    EXPECT_THROW(isExternalEssence(*m, *package), Exceptions::NotFound);
+    EXPECT_NE(nullptr, dynamic_cast<Preface*>(m->createMetadataSet(Keys::preface())));
 }
 
 } // namespace
