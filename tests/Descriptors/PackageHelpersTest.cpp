@@ -303,6 +303,24 @@ TEST(PackageHelpers, EssenceLabelByDataDefinition)
     }
 }
 
+TEST(PackageHelpers, TwoMatchesInANestedMultipleDescriptorAreAmbiguous)
+{
+    Built b;
+    TimelineTrack* audio = b.track(1, DD::audio());
+    b.track(2, DD::audio());
+    MultipleDescriptor* outer = make<MultipleDescriptor>(*b.m, Keys::multipleDescriptor());
+    MultipleDescriptor* inner = make<MultipleDescriptor>(*b.m, Keys::multipleDescriptor());
+    inner->addSubDescriptor(0, fileDescriptor<GenericSoundEssenceDescriptor>(
+                                   b, Keys::genericSoundEssenceDescriptor(), container(1), -1));
+    inner->addSubDescriptor(1, fileDescriptor<GenericSoundEssenceDescriptor>(
+                                   b, Keys::genericSoundEssenceDescriptor(), container(2), -1));
+    outer->addSubDescriptor(0, inner);
+    outer->addSubDescriptor(1, fileDescriptor<WAVEAudioEssenceDescriptor>(
+                                   b, Keys::waveAudioEssenceDescriptor(), container(3), -1));
+    b.package->descriptor(outer);
+    EXPECT_EQ(nullptr, essenceULOfTrack(*b.package, audio));
+}
+
 TEST(PackageHelpers, ExternalEssence)
 {
     const unsigned zero = 0, one = 1;

@@ -72,31 +72,38 @@ bool hasLocators(const GenericDescriptor* descriptor, Visited& visited)
     return file && file->locatorsCount() != 0;
 }
 
+enum class Match { none, one, ambiguous };
+
 // The one descriptor below (or at) descriptor that matches the definition;
-// null for none and for more than one.
-const FileDescriptor* matchByDefinition(const FileDescriptor* descriptor,
-                                        const Types::UniversalLabel& definition, Visited& visited)
+// two matches anywhere below a multiple descriptor make the whole search
+// ambiguous.
+Match matchByDefinition(const FileDescriptor* descriptor, const Types::UniversalLabel& definition,
+                        Visited& visited, const FileDescriptor*& found)
 {
     if (!descriptor || !visited.insert(descriptor).second)
-        return nullptr;
+        return Match::none;
     if (const MultipleDescriptor* multiple = dynamic_cast<const MultipleDescriptor*>(descriptor)) {
-        const FileDescriptor* found = nullptr;
+        Match result = Match::none;
         for (unsigned int i = 0; i < multiple->subDescriptorsCount(); ++i) {
-            const FileDescriptor* match = matchByDefinition(multiple->subDescriptor(i), definition, visited);
-            if (match && found)
-                return nullptr;
-            if (match)
+            const FileDescriptor* match = nullptr;
+            const Match sub = matchByDefinition(multiple->subDescriptor(i), definition, visited, match);
+            if (sub == Match::ambiguous || (sub == Match::one && result == Match::one))
+                return Match::ambiguous;
+            if (sub == Match::one) {
+                result = Match::one;
                 found = match;
+            }
         }
-        return found;
+        return result;
     }
-    if (definition == DataDefinitionULs::audio() &&
-        dynamic_cast<const GenericSoundEssenceDescriptor*>(descriptor))
-        return descriptor;
-    if (definition == DataDefinitionULs::picture() &&
-        dynamic_cast<const GenericPictureEssenceDescriptor*>(descriptor))
-        return descriptor;
-    return nullptr;
+    const bool matches = (definition == DataDefinitionULs::audio() &&
+                          dynamic_cast<const GenericSoundEssenceDescriptor*>(descriptor)) ||
+                         (definition == DataDefinitionULs::picture() &&
+                          dynamic_cast<const GenericPictureEssenceDescriptor*>(descriptor));
+    if (!matches)
+        return Match::none;
+    found = descriptor;
+    return Match::one;
 }
 
 bool belongsToTrack(const FileDescriptor& descriptor, unsigned int trackID, unsigned int tracks)
@@ -199,10 +206,11 @@ const Types::UniversalLabel* essenceULOfTrack(const SourcePackage& package, cons
             (*definition != DataDefinitionULs::picture() && *definition != DataDefinitionULs::audio()))
             return nullptr;
         Visited visited;
-        file = matchByDefinition(dynamic_cast<const FileDescriptor*>(package.descriptor()), *definition,
-                                 visited);
-        if (!file)
+        const FileDescriptor* match = nullptr;
+        if (matchByDefinition(dynamic_cast<const FileDescriptor*>(package.descriptor()), *definition, visited,
+                              match) != Match::one)
             return nullptr;
+        file = match;
     }
     return file->essenceContainer();
 }
