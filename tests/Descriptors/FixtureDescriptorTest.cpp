@@ -1,6 +1,7 @@
 // On every fixture the descriptors load as their typed classes with the
 // values ffprobe and mediainfo read, and the package functions agree with
 // the outside readers and the header partition pack.
+#include "StandardDictionary.h"
 #include "StructuralTesting.h"
 #include "TestSupport.h"
 
@@ -237,5 +238,36 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureDescriptors, testing::ValuesIn(Velmora
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+} // namespace
+
+namespace {
+
+// A fixture's header metadata whose multiple descriptor names itself as its
+// first sub-descriptor (made by fuzz/packagehelpers/make_corpus.py): the
+// descriptor walks end, and the track keeps its label through its linked
+// sub-descriptor.
+TEST(CyclicDescriptors, AFileWhoseMultipleDescriptorHoldsItself)
+{
+    const std::vector<unsigned char> bytes = VelmoraTest::readFile(
+        std::string(VELMORA_TEST_DATA) + "/../../fuzz/packagehelpers/corpus/op1a_mpeg2_pcm_0_cyclic");
+    auto m = HeaderMetadataTesting::loadHeaderMetadata(bytes, VelmoraDictionary::standardDictionary());
+    ContentStorage* storage = findPreface(*m)->contentStorage();
+    const SourcePackage* file = nullptr;
+    for (unsigned i = 0; i < storage->packagesCount() && !file; ++i)
+        if (const SourcePackage* p = dynamic_cast<SourcePackage*>(storage->package(i)))
+            file = p->descriptor() ? p : nullptr;
+    ASSERT_NE(nullptr, file);
+    const MultipleDescriptor* multiple = dynamic_cast<const MultipleDescriptor*>(file->descriptor());
+    ASSERT_NE(nullptr, multiple);
+    ASSERT_EQ(multiple, multiple->subDescriptor(0));
+    EXPECT_FALSE(isExternalEssence(*m, *file));
+    EXPECT_FALSE(hasExternalEssence(*m));
+    Templates::list<TimelineTrack*> tracks;
+    getAllEssenceTracks(*file, tracks);
+    ASSERT_FALSE(tracks.empty());
+    for (const TimelineTrack* track : tracks)
+        essenceULOfTrack(*file, track);
+}
 
 } // namespace
