@@ -1,8 +1,10 @@
 // Data and time-date descriptors.
-// Class tree, keys and constructors; no typed accessors yet.
 #pragma once
 
 #include "Metadata/Structural/GenericDescriptor.h"
+#include "Types/Boolean.h"
+#include "Types/Rational.h"
+#include "Types/UniversalLabel.h"
 
 namespace Velmora {
 namespace Metadata {
@@ -15,6 +17,9 @@ public:
     GenericDataEssenceDescriptor(const MetaMetadata::MetaMetadataSet* definition, MetadataSetOwner* owner);
     ~GenericDataEssenceDescriptor() override;
     VELMORA_STRUCTURAL_ACCEPT
+
+    const Types::UniversalLabel* dataEssenceCoding() const;
+    void dataEssenceCoding(const Types::UniversalLabel* value);
 
 protected:
     GenericDataEssenceDescriptor(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition,
@@ -46,6 +51,15 @@ public:
     SMPTE331MTimeDateItemDescriptor(const MetaMetadata::MetaMetadataSet* definition, MetadataSetOwner* owner);
     ~SMPTE331MTimeDateItemDescriptor() override;
     VELMORA_STRUCTURAL_ACCEPT
+
+    const Types::Rational* dateTimeRate() const;
+    void dateTimeRate(const Types::Rational* value);
+    const Types::Boolean* dateTimeDropFrame() const;
+    void dateTimeDropFrame(const Types::Boolean* value);
+    const Types::Boolean* dateTimeEmbeded() const;
+    void dateTimeEmbeded(const Types::Boolean* value);
+    const Types::UniversalLabel* dateTimeKind() const;
+    void dateTimeKind(const Types::UniversalLabel* value);
 };
 
 } // namespace Structural

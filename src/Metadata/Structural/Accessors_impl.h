@@ -239,6 +239,25 @@ void insertValue(MetadataSet& set, const Types::UniversalLabel& label, unsigned 
         Accessors::remove<BatchElement>(*this, StructuralMetadataULs::label(), index);                       \
     }
 
+// An array of values of T: count, entry, insert and remove.
+#define VELMORA_VALUE_ARRAY(Class, label, T, countName, entryName, addName, removeName)                      \
+    unsigned int Class::countName() const                                                                    \
+    {                                                                                                        \
+        return Accessors::count<ArrayElement>(*this, StructuralMetadataULs::label());                        \
+    }                                                                                                        \
+    const T* Class::entryName(unsigned int index) const                                                      \
+    {                                                                                                        \
+        return Accessors::valueAt<T, ArrayElement>(*this, StructuralMetadataULs::label(), index);            \
+    }                                                                                                        \
+    void Class::addName(unsigned int index, const T& value)                                                  \
+    {                                                                                                        \
+        Accessors::insertValue<T>(*this, StructuralMetadataULs::label(), index, value);                      \
+    }                                                                                                        \
+    void Class::removeName(unsigned int index)                                                               \
+    {                                                                                                        \
+        Accessors::remove<ArrayElement>(*this, StructuralMetadataULs::label(), index);                       \
+    }
+
 // The destructor and both accept overloads of a class that the structural
 // visitors visit as VisitedAs.
 #define VELMORA_STRUCTURAL_VISITED_AS(Class, VisitedAs)                                                      \

@@ -10,6 +10,7 @@ namespace Structural {
 VELMORA_STRUCTURAL_CONSTRUCTOR(GenericDataEssenceDescriptor, FileDescriptor, genericDataEssenceDescriptor)
 VELMORA_STRUCTURAL_KEY_CONSTRUCTOR(GenericDataEssenceDescriptor, FileDescriptor)
 VELMORA_STRUCTURAL_VISITED(GenericDataEssenceDescriptor)
+VELMORA_VALUE_PROPERTY(GenericDataEssenceDescriptor, dataEssenceCoding, Types::UniversalLabel)
 
 VELMORA_STRUCTURAL_CONSTRUCTOR(ANCPacketsDescriptor, GenericDataEssenceDescriptor, ancPacketsDescriptor)
 // No visit of its own: visited as a generic data descriptor.
@@ -22,6 +23,10 @@ VELMORA_STRUCTURAL_VISITED_AS(VBIDataDescriptor, GenericDataEssenceDescriptor)
 VELMORA_STRUCTURAL_CONSTRUCTOR(SMPTE331MTimeDateItemDescriptor, FileDescriptor,
                                smpte331MTimeDateItemDescriptor)
 VELMORA_STRUCTURAL_VISITED(SMPTE331MTimeDateItemDescriptor)
+VELMORA_VALUE_PROPERTY(SMPTE331MTimeDateItemDescriptor, dateTimeRate, Types::Rational)
+VELMORA_VALUE_PROPERTY(SMPTE331MTimeDateItemDescriptor, dateTimeDropFrame, Types::Boolean)
+VELMORA_VALUE_PROPERTY(SMPTE331MTimeDateItemDescriptor, dateTimeEmbeded, Types::Boolean)
+VELMORA_VALUE_PROPERTY(SMPTE331MTimeDateItemDescriptor, dateTimeKind, Types::UniversalLabel)
 
 } // namespace Structural
 } // namespace Metadata
