@@ -4,6 +4,7 @@
 #include "PartitionTesting.h"
 #include "StructuralTesting.h"
 
+#include "MXFIO/EssenceElementKeys.h"
 #include "Metadata/Structural/ContentStorage.h"
 #include "Metadata/Structural/DataDefinitionULs.h"
 #include "Metadata/Structural/GenericPackage.h"
@@ -200,6 +201,7 @@ TEST(HeaderStructure, FinalMetadataGivesMediainfosDurations)
             ASSERT_NE(nullptr, track->sequence()->dataDefinition());
             EXPECT_EQ(d.kind == "video" ? DataDefinitionULs::picture() : DataDefinitionULs::audio(),
                       *track->sequence()->dataDefinition());
+            EXPECT_TRUE(MXFIO::isDataDefinitionEssence(*track->sequence()->dataDefinition()));
             ASSERT_NE(nullptr, track->sequence()->duration());
             const long long duration = track->sequence()->duration()->value();
             // A file written to a pipe keeps its open header's unknown
