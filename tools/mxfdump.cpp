@@ -187,14 +187,13 @@ void printComponent(const StructuralComponent& component, int depth)
                     number(component.duration()).c_str());
 }
 
-// The data definition's label and the origin, under the track's line.
-void printTrackDetails(const Track& track, int depth)
+// The data definition's label and the origin, for the track's line.
+std::string trackDetails(const Track& track)
 {
     const Sequence* sequence = track.sequence();
     const TimelineTrack* timeline = dynamic_cast<const TimelineTrack*>(&track);
-    indent(depth);
-    std::printf("data definition %s, origin %s\n", hex(sequence ? sequence->dataDefinition() : nullptr).c_str(),
-                number(timeline ? timeline->origin() : nullptr).c_str());
+    return "data definition " + hex(sequence ? sequence->dataDefinition() : nullptr) + ", origin " +
+           number(timeline ? timeline->origin() : nullptr) + ", ";
 }
 
 void printTrack(const Track& track, int depth)
@@ -205,8 +204,8 @@ void printTrack(const Track& track, int depth)
     char trackNumber[16] = "-";
     if (const Types::UInt32* n = track.trackNumber())
         std::snprintf(trackNumber, sizeof trackNumber, "0x%08x", n->value());
-    std::printf("track %s (%s), number %s, edit rate %s, duration %s\n", number(track.trackID()).c_str(),
-                kindOf(sequence ? sequence->dataDefinition() : nullptr), trackNumber,
+    std::printf("track %s (%s), number %s, %sedit rate %s, duration %s\n", number(track.trackID()).c_str(),
+                kindOf(sequence ? sequence->dataDefinition() : nullptr), trackNumber, trackDetails(track).c_str(),
                 rate(timeline ? timeline->editRate() : nullptr).c_str(),
                 number(sequence ? sequence->duration() : nullptr).c_str());
     if (!sequence)
@@ -214,7 +213,6 @@ void printTrack(const Track& track, int depth)
     for (unsigned i = 0; i < sequence->structuralComponentsCount(); ++i)
         if (const StructuralComponent* component = sequence->structuralComponent(i))
             printComponent(*component, depth + 1);
-    printTrackDetails(track, depth + 1);
 }
 
 void printPackage(const GenericPackage& package, int depth)

@@ -186,7 +186,8 @@ TEST(Mxfdump, TrackNumbersDataDefinitionsAndOriginsAgreeWithMediainfo)
             if (definition != std::string::npos) {
                 const std::string label = line.substr(definition + 16, 47);
                 dumpedKinds.insert(definitions.count(label) ? definitions.at(label) : label);
-                dumpedOrigins.insert(line.substr(line.find(", origin ") + 9));
+                const std::size_t origin = line.find(", origin ") + 9;
+                dumpedOrigins.insert(line.substr(origin, line.find(',', origin) - origin));
             }
         }
         EXPECT_EQ(numbers, dumpedNumbers);
