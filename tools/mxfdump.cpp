@@ -1,9 +1,12 @@
 // mxfdump FILE: prints the header metadata of an MXF file as a tree: the
 // preface, its identifications, the packages with their UIDs, their tracks
-// with IDs, edit rates and durations, the descriptors by class or key, and
-// the essence container data. Before it: the run-in, every partition pack,
-// the RIP and the footer with how it was found. The header metadata is that
-// of the reader's first partition with final metadata, read with the
+// with IDs, data definitions, origins, edit rates and durations, each
+// package's duration in seconds and start timecode, the essence container
+// label of each file-package track, the descriptors by class or key with
+// their file, picture and sound values, and the essence container data.
+// Before it: the run-in, every partition pack, the RIP and the footer with
+// how it was found. The header metadata is that of the reader's first
+// partition with final metadata, read with the
 // standard dictionary.
 #include "StandardDictionary.h"
 
@@ -25,8 +28,11 @@
 #include "Metadata/Structural/GenericDescriptor.h"
 #include "Metadata/Structural/GenericPackage.h"
 #include "Metadata/Structural/Identification.h"
+#include "Metadata/Structural/PackageHelpers.h"
+#include "Metadata/Structural/PictureDescriptors.h"
 #include "Metadata/Structural/Preface.h"
 #include "Metadata/Structural/Sequence.h"
+#include "Metadata/Structural/SoundDescriptors.h"
 #include "Metadata/Structural/StructuralMetadataKeys.h"
 #include "Metadata/Structural/StructuralMetadataULs.h"
 #include "Metadata/Structural/Track.h"
@@ -131,6 +137,57 @@ void indent(int depth)
     std::printf("%*s", depth * 2, "");
 }
 
+// The essence container label and the picture or sound values of a file
+// descriptor, on a line of their own.
+void printDescriptorValues(const MetadataSet& set, int depth)
+{
+    const FileDescriptor* file = dynamic_cast<const FileDescriptor*>(&set);
+    if (!file)
+        return;
+    indent(depth);
+    std::printf("essence container %s", hex(file->essenceContainer()).c_str());
+    if (const auto* picture = dynamic_cast<const GenericPictureEssenceDescriptor*>(file))
+        std::printf("; picture stored %sx%s, display %sx%s, frame layout %s, aspect ratio %s",
+                    number(picture->storedWidth()).c_str(), number(picture->storedHeight()).c_str(),
+                    number(picture->displayWidth()).c_str(), number(picture->displayHeight()).c_str(),
+                    number(picture->frameLayout()).c_str(), rate(picture->aspectRatio()).c_str());
+    if (const auto* sound = dynamic_cast<const GenericSoundEssenceDescriptor*>(file))
+        std::printf("; sound sampling rate %s, channels %s, quantization bits %s",
+                    rate(sound->audioSamplingRate()).c_str(), number(sound->channelCount()).c_str(),
+                    number(sound->quantizationBits()).c_str());
+    std::printf("\n");
+}
+
+std::string timecodeText(const Utils::TimeCode& tc)
+{
+    if (!tc.isDefined())
+        return "-";
+    char out[48];
+    std::snprintf(out, sizeof out, "%02u:%02u:%02u%c%02u at %u", tc.hours(), tc.minutes(), tc.seconds(),
+                  tc.dropFrame() ? ';' : ':', tc.frames(), tc.frameRate());
+    return out;
+}
+
+// The package's duration in seconds (exact and decimal) and its start
+// timecode; a timecode track the functions cannot read prints as "-".
+void printPackageTimes(const GenericPackage& package, int depth)
+{
+    const Templates::Rational<long long> seconds = packageDurationInSeconds(package);
+    std::string start;
+    try {
+        start = timecodeText(startTimecode(package));
+    } catch (const Exceptions::InvalidFormat&) {
+        start = "-";
+    }
+    indent(depth);
+    if (seconds == Templates::Rational<long long>(-1))
+        std::printf("duration unknown, start timecode %s\n", start.c_str());
+    else
+        std::printf("duration %lld/%lld s (%.3f s), start timecode %s\n", seconds.numerator(),
+                    seconds.denominator(), double(seconds.numerator()) / double(seconds.denominator()),
+                    start.c_str());
+}
+
 // path holds the descriptors above this one: a file whose descriptors refer
 // to each other in a circle is printed once round.
 void printDescriptor(const MetadataSet& set, int depth, std::vector<const MetadataSet*>& path)
@@ -147,6 +204,7 @@ void printDescriptor(const MetadataSet& set, int depth, std::vector<const Metada
                     number(file->linkedTrack()).c_str(), rate(file->sampleRate()).c_str(),
                     number(file->containerDuration()).c_str());
     std::printf("\n");
+    printDescriptorValues(set, depth + 1);
     for (MetadataSet* sub : referencedSets(set, StructuralMetadataULs::subDescriptorUIDs()))
         printDescriptor(*sub, depth + 1, path);
     for (MetadataSet* sub : referencedSets(set, StructuralMetadataULs::subDescriptors()))
@@ -221,9 +279,19 @@ void printPackage(const GenericPackage& package, int depth)
     std::printf("%s %s \"%s\"\n",
                 dynamic_cast<const MaterialPackage*>(&package) ? "material package" : "source package",
                 hex(package.packageUID()).c_str(), text(package.packageName()).c_str());
-    for (unsigned i = 0; i < package.tracksCount(); ++i)
-        if (const Track* track = package.track(i))
-            printTrack(*track, depth + 1);
+    printPackageTimes(package, depth + 1);
+    const SourcePackage* source = dynamic_cast<const SourcePackage*>(&package);
+    for (unsigned i = 0; i < package.tracksCount(); ++i) {
+        const Track* track = package.track(i);
+        if (!track)
+            continue;
+        printTrack(*track, depth + 1);
+        const TimelineTrack* timeline = dynamic_cast<const TimelineTrack*>(track);
+        if (source && source->descriptor() && isEssenceTrack(timeline)) {
+            indent(depth + 2);
+            std::printf("essence container %s\n", hex(essenceULOfTrack(*source, timeline)).c_str());
+        }
+    }
     std::vector<const MetadataSet*> path;
     for (MetadataSet* descriptor : referencedSets(package, StructuralMetadataULs::descriptor()))
         printDescriptor(*descriptor, depth + 1, path);

@@ -35,7 +35,10 @@ struct FactoryCase {
     const std::type_info& type;
 };
 
-#define CASE(key, C) {#key, &Keys::key, typeid(C)}
+#define CASE(key, C)                                                                                         \
+    {                                                                                                        \
+#key, &Keys::key, typeid(C)                                                                          \
+    }
 const FactoryCase factoryCases[] = {
     CASE(aes3AudioEssenceDescriptor, AES3AudioEssenceDescriptor),
     CASE(ancPacketsDescriptor, ANCPacketsDescriptor),
@@ -88,7 +91,10 @@ void expectEveryClass()
     }
 }
 
-TEST(SetFactory, EachKeyItsClass) { expectEveryClass(); }
+TEST(SetFactory, EachKeyItsClass)
+{
+    expectEveryClass();
+}
 
 TEST(SetFactory, InitializeChangesNoRegistration)
 {

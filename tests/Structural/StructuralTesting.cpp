@@ -78,6 +78,8 @@ Outside outside(const std::string& fixture)
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
                 value = value.substr(1, value.size() - 2);
             o.ffprobe[head.substr(8)] = value;
+        } else if (head.rfind("mediainfo.", 0) == 0) {
+            o.mediainfo[head.substr(10)] = rest;
         } else if (head == "set") {
             o.sets.push_back(OutsideSet{rest, {}});
         } else if (head == "item" && !o.sets.empty()) {

@@ -40,8 +40,9 @@ struct PartitionSIDs {
 
 // tests/data/outside/<fixture>.txt.
 struct Outside {
-    std::map<std::string, std::string> ffprobe; // flat key without "ffprobe."
-    std::vector<OutsideSet> sets;               // mediainfo's header partition sets
+    std::map<std::string, std::string> ffprobe;   // flat key without "ffprobe."
+    std::map<std::string, std::string> mediainfo; // key without "mediainfo."
+    std::vector<OutsideSet> sets;                 // mediainfo's header partition sets
     std::vector<PartitionSIDs> partitions;
     std::vector<const OutsideSet*> setsNamed(const std::string& name) const;
 };

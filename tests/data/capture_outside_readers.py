@@ -4,8 +4,11 @@
 # without either tool. Rerun after a fixture changes.
 #
 # Lines:
-#   ffprobe.<flat key>=<value>       ffprobe's format and stream tags (absent
+#   ffprobe.<flat key>=<value>       ffprobe's format and stream tags and the
+#                                    streams' frame and sample values (absent
 #                                    when ffprobe cannot open the file)
+#   mediainfo.<key>=<value>          mediainfo's general duration (ms) and
+#                                    video frame size
 #   partition=<kind> <BodySID> <IndexSID>   each partition pack, from mediainfo
 #   set=<name>                       each set of the header partition, from
 #   item=<name>=<value>              mediainfo's trace, with its items; a
@@ -26,11 +29,21 @@ KIND = {'Header': 2, 'Body': 3, 'Footer': 4}
 
 
 def ffprobe(path):
-    run = subprocess.run(['ffprobe', '-v', 'error', '-show_entries', 'format_tags:stream_tags:stream=index,codec_type',
+    run = subprocess.run(['ffprobe', '-v', 'error', '-show_entries', 'format_tags:stream_tags:stream=index,codec_type,width,height,sample_rate,channels,bits_per_sample',
                           '-of', 'flat', path], capture_output=True, text=True)
     if run.returncode != 0 or 'streams.stream.0' not in run.stdout:
         return []
     return ['ffprobe.' + line for line in run.stdout.splitlines() if line]
+
+
+def mediainfoValues(path):
+    out = []
+    for key, inform in (('duration', 'General;%Duration%'), ('width', 'Video;%Width%'), ('height', 'Video;%Height%')):
+        value = subprocess.run(['mediainfo', '--Output=' + inform, path], capture_output=True, text=True,
+                               check=True).stdout.strip()
+        if value:
+            out.append('mediainfo.%s=%s' % (key, value))
+    return out
 
 
 def mediainfo(path):
@@ -101,7 +114,7 @@ def bytesOf(p):
 
 
 for path in sorted(glob.glob('*.mxf')):
-    lines = ffprobe(path) + mediainfo(path)
+    lines = ffprobe(path) + mediainfoValues(path) + mediainfo(path)
     with open(os.path.join('outside', path[:-4] + '.txt'), 'w') as f:
         f.write('\n'.join(lines) + '\n')
 
