@@ -1,10 +1,12 @@
 // mxfdump FILE: prints the header metadata of an MXF file as a tree: the
 // preface, its identifications, the packages with their UIDs, their tracks
-// with IDs, edit rates and durations, each package's duration in seconds and
-// start timecode, the essence container label of each file-package track,
-// the descriptors by class or key with their file, picture and sound
-// values, and the essence container data. It reads the header partition's header
-// metadata, or the last closed copy when the header's is open, with the
+// with IDs, data definitions, origins, edit rates and durations, each
+// package's duration in seconds and start timecode, the essence container
+// label of each file-package track, the descriptors by class or key with
+// their file, picture and sound values, and the essence container data.
+// Before it: the run-in, every partition pack, the RIP and the footer with
+// how it was found. The header metadata is that of the reader's first
+// partition with final metadata, read with the
 // standard dictionary.
 #include "StandardDictionary.h"
 
@@ -14,6 +16,8 @@
 #include "KLV/Packet.h"
 #include "KLV/Reader.h"
 #include "KLV/Value.h"
+#include "MXFIO/Partition.h"
+#include "MXFIO/Reader2.h"
 #include "Metadata/Element.h"
 #include "Metadata/PartitionDictionary.h"
 #include "Metadata/PartitionMetadata.h"
@@ -35,6 +39,7 @@
 #include "Metadata/Visitors/ElementVisitor.h"
 #include "Packs/PartitionPack.h"
 #include "Packs/PrimerPack.h"
+#include "Packs/RandomIndexPack.h"
 #include "Platform/Portability.h"
 #include "Types/Reference.h"
 
@@ -50,78 +55,6 @@ using Metadata::MetadataSet;
 using Metadata::PartitionMetadata;
 
 namespace {
-
-// The header metadata of one partition and where it came from.
-struct Loaded {
-    std::unique_ptr<PartitionMetadata> metadata;
-    unsigned long long offset = 0;
-    int kind = 0;
-    int status = 0;
-};
-
-bool isOpen(int status)
-{
-    return status == 1 || status == 3;
-}
-
-// Reads the primer pack and the sets that follow a partition pack, up to
-// its header byte count; fill items are passed over.
-std::unique_ptr<PartitionMetadata> loadHeaderMetadata(KLV::Reader& reader, DataIO::DataSource& source,
-                                                      unsigned long long byteCount)
-{
-    unsigned long long skipped = 0;
-    Templates::auto_ptr<KLV::Packet> packet = reader.nextKLV(skipped, 0);
-    while (KLV::isFillItem(packet->key())) {
-        packet->value().discard();
-        packet = reader.nextKLV(skipped, 0);
-    }
-    const unsigned long long end = packet->keyAbsoluteOffset() + byteCount;
-    Templates::auto_ptr<Packs::PrimerPack> primer(new Packs::PrimerPack(*packet));
-    packet.reset();
-    Templates::auto_ptr<Metadata::PartitionDictionary> dictionary(
-        new Metadata::PartitionDictionary(VelmoraDictionary::standardDictionary(), primer));
-    std::unique_ptr<PartitionMetadata> metadata(new PartitionMetadata(dictionary));
-    while (!source.endOfStream() && source.absoluteOffset() < end) {
-        packet = reader.nextKLV(skipped, 0);
-        if (KLV::isFillItem(packet->key()))
-            packet->value().discard();
-        else
-            metadata->load(*packet);
-    }
-    return metadata;
-}
-
-// The header partition's header metadata unless it is open; then the last
-// closed copy, or the open one when there is no other.
-Loaded readHeaderMetadata(const char* path)
-{
-    Templates::wstring wide = Platform::stringToWstring(path);
-    DataIO::File::FileDataSource source(wide.c_str(), 1 << 16);
-    KLV::Reader reader(source);
-    Loaded chosen;
-    unsigned long long count = 0;
-    while (!source.endOfStream()) {
-        unsigned long long skipped = 0;
-        Templates::auto_ptr<KLV::Packet> packet = reader.nextKLV(skipped, count++ == 0 ? 65536 : 0);
-        if (!Packs::isPartitionPack(packet->key())) {
-            packet->value().discard();
-            continue;
-        }
-        const int kind = packet->key()[13], status = packet->key()[14];
-        Packs::PartitionPack pack(*packet);
-        packet.reset();
-        // Never an open copy over one already read.
-        if (pack.headerByteCount() == 0 || (chosen.metadata && isOpen(status)))
-            continue;
-        chosen.metadata = loadHeaderMetadata(reader, source, pack.headerByteCount());
-        chosen.offset = pack.thisPartition();
-        chosen.kind = kind;
-        chosen.status = status;
-        if (kind == Packs::PartitionPack::HEADER_PARTITION && !isOpen(status))
-            break;
-    }
-    return chosen;
-}
 
 std::string narrow(const Templates::wstring& text)
 {
@@ -312,6 +245,15 @@ void printComponent(const StructuralComponent& component, int depth)
                     number(component.duration()).c_str());
 }
 
+// The data definition's label and the origin, for the track's line.
+std::string trackDetails(const Track& track)
+{
+    const Sequence* sequence = track.sequence();
+    const TimelineTrack* timeline = dynamic_cast<const TimelineTrack*>(&track);
+    return "data definition " + hex(sequence ? sequence->dataDefinition() : nullptr) + ", origin " +
+           number(timeline ? timeline->origin() : nullptr) + ", ";
+}
+
 void printTrack(const Track& track, int depth)
 {
     const Sequence* sequence = track.sequence();
@@ -320,8 +262,8 @@ void printTrack(const Track& track, int depth)
     char trackNumber[16] = "-";
     if (const Types::UInt32* n = track.trackNumber())
         std::snprintf(trackNumber, sizeof trackNumber, "0x%08x", n->value());
-    std::printf("track %s (%s), number %s, edit rate %s, duration %s\n", number(track.trackID()).c_str(),
-                kindOf(sequence ? sequence->dataDefinition() : nullptr), trackNumber,
+    std::printf("track %s (%s), number %s, %sedit rate %s, duration %s\n", number(track.trackID()).c_str(),
+                kindOf(sequence ? sequence->dataDefinition() : nullptr), trackNumber, trackDetails(track).c_str(),
                 rate(timeline ? timeline->editRate() : nullptr).c_str(),
                 number(sequence ? sequence->duration() : nullptr).c_str());
     if (!sequence)
@@ -402,6 +344,81 @@ const char* partitionName(int kind)
     return kind == 2 ? "header" : kind == 3 ? "body" : kind == 4 ? "footer" : "other";
 }
 
+// The file's structure as the reader finds it.
+
+void printRunIn(const MXFIO::Reader& reader)
+{
+    if (const KLV::Value* runIn = reader.runIn())
+        std::printf("run-in: %llu bytes\n", runIn->totalLength());
+    else
+        std::printf("run-in: none\n");
+}
+
+void printPartition(const MXFIO::Partition& partition)
+{
+    const Packs::PartitionPack& pack = partition.partitionPack();
+    std::printf("partition %s at %llu, %s %s: this %llu, previous %llu, footer %llu, body SID %u, index SID %u, "
+                "header bytes %llu, index bytes %llu, body offset %llu, KAG %u\n",
+                partitionName(pack.partitionKind()), partition.partitionAbsoluteOffset(),
+                pack.isOpen() ? "open" : "closed", pack.isComplete() ? "complete" : "incomplete",
+                pack.thisPartition(), pack.previousPartition(), pack.footerPartition(), pack.bodySID(),
+                pack.indexSID(), pack.headerByteCount(), pack.indexByteCount(), pack.bodyOffset(), pack.kagSize());
+}
+
+// Every partition from the header on; a damaged link ends the walk with a
+// note, the partitions before it printed.
+void printPartitions(MXFIO::Reader& reader)
+{
+    MXFIO::Partition* partition = reader.headerPartition();
+    try {
+        for (; partition != nullptr; partition = reader.nextPartition(partition))
+            printPartition(*partition);
+    } catch (const Exceptions::BaseException& e) {
+        std::printf("partition walk stopped: %s\n", Platform::wstringToString(e.what()).c_str());
+    }
+}
+
+void printRIP(MXFIO::Reader& reader)
+{
+    if (!reader.loadRIP()) {
+        std::printf("RIP: none\n");
+        return;
+    }
+    Templates::SharedPtr<const Packs::RandomIndexPack> rip = reader.rip();
+    std::printf("RIP: %u entries\n", rip->size());
+    for (auto i = rip->offsetIndexedBegin(); i != rip->offsetIndexedEnd(); ++i)
+        std::printf("  body SID %u at %llu\n", i->second, i->first);
+}
+
+// The footer and which of the reader's ways names it: the header's
+// FooterPartition, the RIP's last entry, else the scan of the file's end.
+void printFooter(MXFIO::Reader2& reader)
+{
+    const MXFIO::Partition* header = reader.headerPartition();
+    const MXFIO::Partition* footer = reader.footerPartition();
+    if (footer == nullptr) {
+        std::printf("footer: none\n");
+        return;
+    }
+    const unsigned long long at = footer->partitionPack().thisPartition();
+    const char* how = "a backward scan of the file's end";
+    Templates::SharedPtr<const Packs::RandomIndexPack> rip = reader.rip();
+    if (header != nullptr && header->partitionPack().footerPartition() == at && at != 0)
+        how = "the header's FooterPartition";
+    else if (rip.get() != nullptr && rip->size() > 0 && (--rip->offsetIndexedEnd())->first == at)
+        how = "the RIP";
+    std::printf("footer: at %llu, found through %s\n", footer->partitionAbsoluteOffset(), how);
+}
+
+void printStructure(MXFIO::Reader2& reader)
+{
+    reader.headerPartition();
+    printRunIn(reader);
+    printPartitions(reader);
+    printRIP(reader);
+    printFooter(reader);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -411,15 +428,21 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        Loaded loaded = readHeaderMetadata(argv[1]);
-        if (!loaded.metadata) {
+        Templates::wstring wide = Platform::stringToWstring(argv[1]);
+        DataIO::File::FileDataSource source(wide.c_str(), 1 << 16);
+        MXFIO::Reader2 reader(source, VelmoraDictionary::standardDictionary(), 65536);
+        printStructure(reader);
+        MXFIO::Partition* chosen = reader.firstPartitionWithFinalMetadata();
+        Templates::SharedPtr<PartitionMetadata> metadata = chosen->metadata();
+        if (metadata.get() == nullptr) {
             std::fprintf(stderr, "%s: no partition holds header metadata\n", argv[1]);
             return 1;
         }
+        const Packs::PartitionPack& pack = chosen->partitionPack();
         std::printf("header metadata of the %s partition at %llu (%s): %llu sets\n",
-                    partitionName(loaded.kind), loaded.offset, isOpen(loaded.status) ? "open" : "closed",
-                    loaded.metadata->size());
-        const Preface* preface = findPreface(*loaded.metadata);
+                    partitionName(pack.partitionKind()), chosen->partitionAbsoluteOffset(),
+                    pack.isOpen() ? "open" : "closed", metadata->size());
+        const Preface* preface = findPreface(*metadata);
         if (!preface) {
             std::fprintf(stderr, "%s: the preface set is no Preface\n", argv[1]);
             return 1;

@@ -2,7 +2,7 @@
 """Seeds the file-reader fuzz corpus: the small fixtures of tests/data whole,
 the header and tail of the large ones, and damaged variants of two small
 files (run-in, RIP stripped, FooterPartition zeroed, truncated, byte counts
-damaged)."""
+damaged, an index area ending inside the body's first key)."""
 import glob
 import os
 
@@ -64,6 +64,20 @@ def variants(data):
             count_at = owner[0] + owner[1] + 40
             put64(cut, count_at, int.from_bytes(data[count_at:count_at + 8], 'big') - length // 2)
             out['ibc_into_segment'] = bytes(cut)
+            # The index area ending 5 bytes into the key after the last
+            # segment, with a body to read after it.
+            into = bytearray(data)
+            last = max(q for q, kk, _, _ in packets(data) if kk == SEGMENT and q > owner[0])
+            after = last + [hh + ll for q, _, hh, ll in packets(data) if q == last][0]
+            hbc_at = owner[0] + owner[1] + 32
+            pack_end = [q + hh + ll for q, _, hh, ll in packets(data) if q == owner[0]][0]
+            # The metadata (or the index area) starts after the fill items
+            # that follow the pack.
+            metadata = [q for q, kk, _, _ in packets(data) if q >= pack_end and kk != FILL][0]
+            start = metadata + int.from_bytes(data[hbc_at:hbc_at + 8], 'big')
+            put64(into, count_at, after + 5 - start)
+            into[owner[0] + owner[1] + 60:owner[0] + owner[1] + 64] = (1).to_bytes(4, 'big')
+            out['ibc_into_body_key'] = bytes(into)
             break
     return out
 

@@ -15,6 +15,9 @@ unsigned int key2TrackNumber(const KLV::Key& key);
 // type system item), else the essence-element prefix.
 KLV::Key trackNumber2Key(const Types::UInt32& trackNumber);
 
+// True for the picture, sound and data definitions.
+bool isDataDefinitionEssence(const Types::UniversalLabel& dataDefinition);
+
 // FF.FF.FF.FF.FF.FF.FF.FF.FC.F8.FF.FF.FF.00.FF.FF: ignores the element count
 // (byte 13) and the low version bits of bytes 8 and 9.
 const Types::UniversalLabel& elementMatchMask();

@@ -1,5 +1,6 @@
 #include "MXFIO/EssenceElementKeys.h"
 
+#include "Metadata/Structural/PackageHelpers.h"
 #include "Templates/WideText.h"
 
 #include <cstring>
@@ -31,6 +32,11 @@ KLV::Key trackNumber2Key(const Types::UInt32& trackNumber)
     bytes[15] = static_cast<unsigned char>(number);
     std::memcpy(bytes, bytes[12] == SYSTEM_ITEM_TYPE ? SYSTEM_ITEM_PREFIX : ESSENCE_PREFIX, 12);
     return KLV::Key(bytes);
+}
+
+bool isDataDefinitionEssence(const Types::UniversalLabel& dataDefinition)
+{
+    return Metadata::Structural::isEssenceDataDefinition(dataDefinition);
 }
 
 const Types::UniversalLabel& elementMatchMask()

@@ -263,6 +263,16 @@ Templates::auto_ptr<KLV::Packet> Partition::nextBodyKLV(unsigned long long maxSk
         impl_->state = ENDED;
         return Templates::auto_ptr<KLV::Packet>();
     }
+    // A key left peeked by the index area's reading that starts before the
+    // body (IndexByteCount ends inside it) is no body packet.
+    const unsigned long long peekedAt = impl_->source.absoluteOffset() - 16;
+    if (peekedAt < bodyStart) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "The packet at 0x%llx begins before the body of partition (0x%llx), which starts at 0x%llx.",
+                      peekedAt, impl_->partitionOffset, bodyStart);
+        VELMORA_THROW(InvalidFormat, wide(text).c_str());
+    }
     if (Packs::isPartitionPack(key)) {
         impl_->state = ENDED;
         const unsigned long long keyOffset = impl_->source.absoluteOffset() - 16;

@@ -83,6 +83,30 @@ TEST(ElementKeys, MaskedMatch)
     }
 }
 
+TEST(ElementKeys, EssenceDataDefinitions)
+{
+    struct Case {
+        const char* label;
+        bool essence;
+    } cases[] = {
+        {"06.0e.2b.34.04.01.01.01.01.03.02.02.01.00.00.00", true},  // picture
+        {"06.0e.2b.34.04.01.01.01.01.03.02.02.02.00.00.00", true},  // sound
+        {"06.0e.2b.34.04.01.01.01.01.03.02.02.03.00.00.00", true},  // data
+        {"06.0e.2b.34.04.01.01.01.01.03.02.01.01.00.00.00", false}, // timecode 12M inactive
+        {"06.0e.2b.34.04.01.01.01.01.03.02.01.02.00.00.00", false}, // timecode 12M active
+        {"06.0e.2b.34.04.01.01.01.01.03.02.01.03.00.00.00", false}, // timecode 309M
+        {"06.0e.2b.34.04.01.01.01.01.03.02.03.01.00.00.00", false}, // descriptive metadata
+        {"06.0e.2b.34.04.01.01.01.01.03.02.02.04.00.00.00", false},
+        {"06.0e.2b.34.04.01.01.02.01.03.02.02.01.00.00.00", false}, // another version byte
+        {"00.00.00.00.00.00.00.00.00.00.00.00.00.00.00.00", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<unsigned char> bytes = hex(c.label);
+        EXPECT_EQ(MXFIO::isDataDefinitionEssence(Types::UniversalLabel(bytes.data())), c.essence);
+    }
+}
+
 namespace {
 
 struct Outcome {

@@ -340,6 +340,38 @@ TEST(PartitionContent, HandMadePartition)
     }
 }
 
+// An IndexByteCount that ends inside the key after the last segment: the
+// index reading peeks that key, and the body does not hand it out.
+TEST(PartitionContent, BodyNeverStartsBeforeItsStart)
+{
+    using K = Packs::PartitionPack;
+    DataIO::Memory::MemoryDataSink primerSink;
+    Packs::PrimerPack().serialize(primerSink);
+    const Bytes primer = sinkBytes(primerSink);
+    const Bytes segment = klv(SEGMENT, 12);
+    const Bytes essence = klv(ESSENCE, 30);
+    for (unsigned long long into : {5ull, 16ull}) {
+        SCOPED_TRACE(into);
+        const unsigned long long ibc = segment.size() + into;
+        Bytes file = pack(K::HEADER_PARTITION, 0, 0, primer.size(), ibc, 1, 1, 0);
+        const unsigned long long packSize = file.size();
+        for (const Bytes* b : std::initializer_list<const Bytes*>{&primer, &segment, &essence, &essence})
+            file.insert(file.end(), b->begin(), b->end());
+        InMemory m(file);
+        MXFIO::Partition* header = m.reader.headerPartition();
+        ASSERT_NE(header, nullptr);
+        ASSERT_NE(header->nextIndexTableSegmentsKLV().get(), nullptr);
+        EXPECT_EQ(header->nextIndexTableSegmentsKLV().get(), nullptr);
+        const unsigned long long essenceAt = packSize + primer.size() + segment.size();
+        char message[200];
+        std::snprintf(message, sizeof message,
+                      "The packet at 0x%llx begins before the body of partition (0x0), which starts at 0x%llx.",
+                      essenceAt, essenceAt + into);
+        for (int attempt = 0; attempt < 2; ++attempt)
+            EXPECT_THROW_MESSAGE(header->nextBodyKLV(0), Exceptions::InvalidFormat, message);
+    }
+}
+
 TEST(PartitionContent, BodyPacketsAgreeWithFfprobe)
 {
     int checked = 0;
