@@ -233,11 +233,7 @@ TEST_P(FixtureDescriptors, EssenceLabelsAreThePartitionPacksContainers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureDescriptors, testing::ValuesIn(VelmoraTest::mxfFixtures()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param.substr(0, info.param.size() - 4);
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+                         VelmoraTest::fixtureTestName);
 
 } // namespace
 

@@ -102,10 +102,6 @@ TEST_P(MxfdumpDescriptors, TimesLabelsAndDescriptorValues)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, MxfdumpDescriptors, testing::ValuesIn(VelmoraTest::mxfFixtures()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param.substr(0, info.param.size() - 4);
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+                         VelmoraTest::fixtureTestName);
 
 } // namespace

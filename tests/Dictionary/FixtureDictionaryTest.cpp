@@ -187,8 +187,4 @@ TEST_P(FixtureDictionary, PrimerTagsAndSetItemsAgreeWithTheDictionary)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FixtureDictionary, testing::ValuesIn(VelmoraTest::mxfFixtures()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param.substr(0, info.param.size() - 4);
-                             std::replace_if(name.begin(), name.end(), [](char c) { return !isalnum(c); }, '_');
-                             return name;
-                         });
+                         VelmoraTest::fixtureTestName);

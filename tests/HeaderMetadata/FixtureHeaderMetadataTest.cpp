@@ -133,10 +133,6 @@ void checkRoundTrip(PartitionMetadata& m0)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FixtureHeaderMetadata, testing::ValuesIn(VelmoraTest::mxfFixtures()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param.substr(0, info.param.size() - 4);
-                             std::replace_if(name.begin(), name.end(), [](char c) { return !isalnum(c); }, '_');
-                             return name;
-                         });
+                         VelmoraTest::fixtureTestName);
 
 } // namespace

@@ -254,12 +254,6 @@ TEST_P(FixtureStructural, SourcePackagesReachTheirMultipleDescriptors)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureStructural, testing::ValuesIn(VelmoraTest::mxfFixtures()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param.substr(0, info.param.size() - 4);
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         VelmoraTest::fixtureTestName);
 
 } // namespace

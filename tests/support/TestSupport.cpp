@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -130,6 +131,15 @@ std::vector<std::string> mxfFixtures()
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string fixtureTestName(const testing::TestParamInfo<std::string>& info)
+{
+    std::string name = info.param.substr(0, info.param.rfind('.'));
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
 }
 
 } // namespace VelmoraTest

@@ -4,6 +4,8 @@
 #include "Exceptions/Exceptions.h"
 #include "Templates/Containers.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -40,6 +42,9 @@ std::string dataFile(const std::string& name);
 inline std::vector<unsigned char> fixtureBytes(const std::string& name) { return readFile(dataFile(name)); }
 // Names of the MXF files in tests/data, sorted.
 std::vector<std::string> mxfFixtures();
+// A test name for a fixture parameter: the file name without its extension,
+// with '_' for every character that is no letter or digit.
+std::string fixtureTestName(const testing::TestParamInfo<std::string>& info);
 
 } // namespace VelmoraTest
 
