@@ -2,6 +2,7 @@
 // packets) read with the standard dictionary, then written in orders 0 to 2
 // with and without dark data and primer: every write that succeeds writes
 // exactly the bytes serializedSize announced, and writes the same bytes again.
+#include "../MetadataFuzzing.h"
 #include "StandardDictionary.h"
 
 #include "DataIO/Memory/MemoryDataSink.h"
@@ -45,35 +46,9 @@ bool same(const DataIO::Memory::MemoryDataSink& a, const DataIO::Memory::MemoryD
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    DataIO::Memory::MemoryDataSource source(data, size);
-    KLV::Reader reader(source);
-    Templates::auto_ptr<Metadata::PartitionMetadata> m;
-    try {
-        unsigned long long skipped = 0;
-        Templates::auto_ptr<KLV::Packet> first = reader.nextKLV(skipped, 0);
-        Templates::auto_ptr<Packs::PrimerPack> primer(new Packs::PrimerPack(*first));
-        first.reset();
-        Templates::auto_ptr<Metadata::PartitionDictionary> dictionary(
-            new Metadata::PartitionDictionary(VelmoraDictionary::standardDictionary(), primer));
-        m.reset(new Metadata::PartitionMetadata(dictionary));
-    } catch (const Exceptions::BaseException&) {
+    Templates::auto_ptr<Metadata::PartitionMetadata> m = MetadataFuzzing::loadHeaderMetadata(data, size);
+    if (!m.get())
         return 0;
-    }
-    while (!source.endOfStream()) {
-        Templates::auto_ptr<KLV::Packet> packet;
-        try {
-            unsigned long long skipped = 0;
-            packet = reader.nextKLV(skipped, 0);
-        } catch (const Exceptions::BaseException&) {
-            break;
-        }
-        if (KLV::isFillItem(packet->key()))
-            continue;
-        try {
-            m->load(*packet);
-        } catch (const Exceptions::BaseException&) {
-        }
-    }
     try {
         Metadata::verifyPartitionMetadataStatus(*m, true);
     } catch (const Exceptions::BaseException&) {

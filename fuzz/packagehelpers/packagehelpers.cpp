@@ -4,6 +4,7 @@
 // denominator or -1/1, a label found through a track's file descriptor is
 // that descriptor's, and only the documented exceptions come out. The corpus
 // is the header metadata of the fixtures.
+#include "../MetadataFuzzing.h"
 #include "StandardDictionary.h"
 
 #include "DataIO/Memory/MemoryDataSource.h"
@@ -68,35 +69,9 @@ void checkPackage(const Metadata::PartitionMetadata& m, const GenericPackage& pa
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    DataIO::Memory::MemoryDataSource source(data, size);
-    KLV::Reader reader(source);
-    Templates::auto_ptr<Metadata::PartitionMetadata> m;
-    try {
-        unsigned long long skipped = 0;
-        Templates::auto_ptr<KLV::Packet> first = reader.nextKLV(skipped, 0);
-        Templates::auto_ptr<Packs::PrimerPack> primer(new Packs::PrimerPack(*first));
-        first.reset();
-        Templates::auto_ptr<Metadata::PartitionDictionary> dictionary(
-            new Metadata::PartitionDictionary(VelmoraDictionary::standardDictionary(), primer));
-        m.reset(new Metadata::PartitionMetadata(dictionary));
-    } catch (const Exceptions::BaseException&) {
+    Templates::auto_ptr<Metadata::PartitionMetadata> m = MetadataFuzzing::loadHeaderMetadata(data, size);
+    if (!m.get())
         return 0;
-    }
-    while (!source.endOfStream()) {
-        Templates::auto_ptr<KLV::Packet> packet;
-        try {
-            unsigned long long skipped = 0;
-            packet = reader.nextKLV(skipped, 0);
-        } catch (const Exceptions::BaseException&) {
-            break;
-        }
-        if (KLV::isFillItem(packet->key()))
-            continue;
-        try {
-            m->load(*packet);
-        } catch (const Exceptions::BaseException&) {
-        }
-    }
     for (Metadata::PartitionMetadata::iterator i = m->begin(); i != m->end(); ++i)
         if (const GenericPackage* package = dynamic_cast<const GenericPackage*>(i->second))
             checkPackage(*m, *package);

@@ -4,6 +4,7 @@
 // to it), entries within a count never throw, a track found by its ID is the
 // first with that ID, and a source clip's package carries the UID the clip
 // names. The corpus is the header metadata of the fixtures.
+#include "../MetadataFuzzing.h"
 #include "StandardDictionary.h"
 
 #include "DataIO/Memory/MemoryDataSource.h"
@@ -134,35 +135,9 @@ void checkSet(MetadataSet& set)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    DataIO::Memory::MemoryDataSource source(data, size);
-    KLV::Reader reader(source);
-    Templates::auto_ptr<Metadata::PartitionMetadata> m;
-    try {
-        unsigned long long skipped = 0;
-        Templates::auto_ptr<KLV::Packet> first = reader.nextKLV(skipped, 0);
-        Templates::auto_ptr<Packs::PrimerPack> primer(new Packs::PrimerPack(*first));
-        first.reset();
-        Templates::auto_ptr<Metadata::PartitionDictionary> dictionary(
-            new Metadata::PartitionDictionary(VelmoraDictionary::standardDictionary(), primer));
-        m.reset(new Metadata::PartitionMetadata(dictionary));
-    } catch (const Exceptions::BaseException&) {
+    Templates::auto_ptr<Metadata::PartitionMetadata> m = MetadataFuzzing::loadHeaderMetadata(data, size);
+    if (!m.get())
         return 0;
-    }
-    while (!source.endOfStream()) {
-        Templates::auto_ptr<KLV::Packet> packet;
-        try {
-            unsigned long long skipped = 0;
-            packet = reader.nextKLV(skipped, 0);
-        } catch (const Exceptions::BaseException&) {
-            break;
-        }
-        if (KLV::isFillItem(packet->key()))
-            continue;
-        try {
-            m->load(*packet);
-        } catch (const Exceptions::BaseException&) {
-        }
-    }
     for (Metadata::PartitionMetadata::iterator i = m->begin(); i != m->end(); ++i)
         checkSet(*i->second);
     try {
