@@ -27,87 +27,67 @@ MetadataSet* create(const KLV::Key&, const MetaMetadata::MetaMetadataSet* defini
     return new C(definition, owner);
 }
 
-} // namespace
+struct Entry {
+    const KLV::Key& (*key)();
+    MetadataSetCreator creator;
+};
+
+namespace Keys = StructuralMetadataKeys;
 
 // The 32 concrete structural classes, in the factory's order.
+const Entry creators[] = {
+    {&Keys::aes3AudioEssenceDescriptor, &create<AES3AudioEssenceDescriptor>},
+    {&Keys::ancPacketsDescriptor, &create<ANCPacketsDescriptor>},
+    {&Keys::cdciEssenceDescriptor, &create<CDCIEssenceDescriptor>},
+    {&Keys::contentStorage, &create<ContentStorage>},
+    {&Keys::dmSegment, &create<DMSegment>},
+    {&Keys::dmSourceClip, &create<DMSourceClip>},
+    {&Keys::essenceContainerData, &create<EssenceContainerData>},
+    {&Keys::eventTrack, &create<EventTrack>},
+    {&Keys::fileDescriptor, &create<FileDescriptor>},
+    {&Keys::genericDataEssenceDescriptor, &create<GenericDataEssenceDescriptor>},
+    {&Keys::genericPictureEssenceDescriptor, &create<GenericPictureEssenceDescriptor>},
+    {&Keys::genericSoundEssenceDescriptor, &create<GenericSoundEssenceDescriptor>},
+    {&Keys::identification, &create<Identification>},
+    {&Keys::jpeg2000PictureSubDescriptor, &create<JPEG2000PictureSubDescriptor>},
+    {&Keys::materialPackage, &create<MaterialPackage>},
+    {&Keys::mpeg2VideoDescriptor, &create<MPEG2VideoDescriptor>},
+    {&Keys::multipleDescriptor, &create<MultipleDescriptor>},
+    {&Keys::networkLocator, &create<NetworkLocator>},
+    {&Keys::preface, &create<Preface>},
+    {&Keys::rgbaEssenceDescriptor, &create<RGBAEssenceDescriptor>},
+    {&Keys::sequence, &create<Sequence>},
+    {&Keys::sourceClip, &create<SourceClip>},
+    {&Keys::sourcePackage, &create<SourcePackage>},
+    {&Keys::smpte331MTimeDateItemDescriptor, &create<SMPTE331MTimeDateItemDescriptor>},
+    {&Keys::staticTrack, &create<StaticTrack>},
+    {&Keys::textLocator, &create<TextLocator>},
+    {&Keys::timecodeComponent, &create<TimecodeComponent>},
+    {&Keys::timelineTrack, &create<TimelineTrack>},
+    {&Keys::unknownChunkSet, &create<UnknownChunkSet>},
+    {&Keys::vbiDataDescriptor, &create<VBIDataDescriptor>},
+    {&Keys::waveAudioEssenceDescriptor, &create<WAVEAudioEssenceDescriptor>},
+    {&Keys::waveAudioPhysicalDescriptor, &create<WAVEAudioPhysicalDescriptor>},
+};
+
+void registerAll(MetadataSetFactory& factory)
+{
+    for (const Entry& entry : creators)
+        factory.registerCreator(entry.key(), entry.creator);
+}
+
+} // namespace
+
 void registerStructuralCreators(MetadataSetFactory& factory)
 {
-    namespace Keys = StructuralMetadataKeys;
-    factory.registerCreator(Keys::aes3AudioEssenceDescriptor(), &create<AES3AudioEssenceDescriptor>);
-    factory.registerCreator(Keys::ancPacketsDescriptor(), &create<ANCPacketsDescriptor>);
-    factory.registerCreator(Keys::cdciEssenceDescriptor(), &create<CDCIEssenceDescriptor>);
-    factory.registerCreator(Keys::contentStorage(), &create<ContentStorage>);
-    factory.registerCreator(Keys::dmSegment(), &create<DMSegment>);
-    factory.registerCreator(Keys::dmSourceClip(), &create<DMSourceClip>);
-    factory.registerCreator(Keys::essenceContainerData(), &create<EssenceContainerData>);
-    factory.registerCreator(Keys::eventTrack(), &create<EventTrack>);
-    factory.registerCreator(Keys::fileDescriptor(), &create<FileDescriptor>);
-    factory.registerCreator(Keys::genericDataEssenceDescriptor(), &create<GenericDataEssenceDescriptor>);
-    factory.registerCreator(Keys::genericPictureEssenceDescriptor(),
-                            &create<GenericPictureEssenceDescriptor>);
-    factory.registerCreator(Keys::genericSoundEssenceDescriptor(), &create<GenericSoundEssenceDescriptor>);
-    factory.registerCreator(Keys::identification(), &create<Identification>);
-    factory.registerCreator(Keys::jpeg2000PictureSubDescriptor(), &create<JPEG2000PictureSubDescriptor>);
-    factory.registerCreator(Keys::materialPackage(), &create<MaterialPackage>);
-    factory.registerCreator(Keys::mpeg2VideoDescriptor(), &create<MPEG2VideoDescriptor>);
-    factory.registerCreator(Keys::multipleDescriptor(), &create<MultipleDescriptor>);
-    factory.registerCreator(Keys::networkLocator(), &create<NetworkLocator>);
-    factory.registerCreator(Keys::preface(), &create<Preface>);
-    factory.registerCreator(Keys::rgbaEssenceDescriptor(), &create<RGBAEssenceDescriptor>);
-    factory.registerCreator(Keys::sequence(), &create<Sequence>);
-    factory.registerCreator(Keys::sourceClip(), &create<SourceClip>);
-    factory.registerCreator(Keys::sourcePackage(), &create<SourcePackage>);
-    factory.registerCreator(Keys::smpte331MTimeDateItemDescriptor(),
-                            &create<SMPTE331MTimeDateItemDescriptor>);
-    factory.registerCreator(Keys::staticTrack(), &create<StaticTrack>);
-    factory.registerCreator(Keys::textLocator(), &create<TextLocator>);
-    factory.registerCreator(Keys::timecodeComponent(), &create<TimecodeComponent>);
-    factory.registerCreator(Keys::timelineTrack(), &create<TimelineTrack>);
-    factory.registerCreator(Keys::unknownChunkSet(), &create<UnknownChunkSet>);
-    factory.registerCreator(Keys::vbiDataDescriptor(), &create<VBIDataDescriptor>);
-    factory.registerCreator(Keys::waveAudioEssenceDescriptor(), &create<WAVEAudioEssenceDescriptor>);
-    factory.registerCreator(Keys::waveAudioPhysicalDescriptor(), &create<WAVEAudioPhysicalDescriptor>);
+    registerAll(factory);
 }
 
 // The same creators again; the AES3 key twice, as it always was.
 void initialize()
 {
-    namespace Keys = StructuralMetadataKeys;
     MetadataSetFactory& factory = MetadataSetFactory::instance();
-    factory.registerCreator(Keys::aes3AudioEssenceDescriptor(), &create<AES3AudioEssenceDescriptor>);
-    factory.registerCreator(Keys::ancPacketsDescriptor(), &create<ANCPacketsDescriptor>);
-    factory.registerCreator(Keys::cdciEssenceDescriptor(), &create<CDCIEssenceDescriptor>);
-    factory.registerCreator(Keys::contentStorage(), &create<ContentStorage>);
-    factory.registerCreator(Keys::dmSegment(), &create<DMSegment>);
-    factory.registerCreator(Keys::dmSourceClip(), &create<DMSourceClip>);
-    factory.registerCreator(Keys::essenceContainerData(), &create<EssenceContainerData>);
-    factory.registerCreator(Keys::eventTrack(), &create<EventTrack>);
-    factory.registerCreator(Keys::fileDescriptor(), &create<FileDescriptor>);
-    factory.registerCreator(Keys::genericDataEssenceDescriptor(), &create<GenericDataEssenceDescriptor>);
-    factory.registerCreator(Keys::genericPictureEssenceDescriptor(),
-                            &create<GenericPictureEssenceDescriptor>);
-    factory.registerCreator(Keys::genericSoundEssenceDescriptor(), &create<GenericSoundEssenceDescriptor>);
-    factory.registerCreator(Keys::identification(), &create<Identification>);
-    factory.registerCreator(Keys::jpeg2000PictureSubDescriptor(), &create<JPEG2000PictureSubDescriptor>);
-    factory.registerCreator(Keys::materialPackage(), &create<MaterialPackage>);
-    factory.registerCreator(Keys::mpeg2VideoDescriptor(), &create<MPEG2VideoDescriptor>);
-    factory.registerCreator(Keys::multipleDescriptor(), &create<MultipleDescriptor>);
-    factory.registerCreator(Keys::networkLocator(), &create<NetworkLocator>);
-    factory.registerCreator(Keys::preface(), &create<Preface>);
-    factory.registerCreator(Keys::rgbaEssenceDescriptor(), &create<RGBAEssenceDescriptor>);
-    factory.registerCreator(Keys::sequence(), &create<Sequence>);
-    factory.registerCreator(Keys::smpte331MTimeDateItemDescriptor(),
-                            &create<SMPTE331MTimeDateItemDescriptor>);
-    factory.registerCreator(Keys::sourceClip(), &create<SourceClip>);
-    factory.registerCreator(Keys::sourcePackage(), &create<SourcePackage>);
-    factory.registerCreator(Keys::staticTrack(), &create<StaticTrack>);
-    factory.registerCreator(Keys::textLocator(), &create<TextLocator>);
-    factory.registerCreator(Keys::timecodeComponent(), &create<TimecodeComponent>);
-    factory.registerCreator(Keys::timelineTrack(), &create<TimelineTrack>);
-    factory.registerCreator(Keys::unknownChunkSet(), &create<UnknownChunkSet>);
-    factory.registerCreator(Keys::vbiDataDescriptor(), &create<VBIDataDescriptor>);
-    factory.registerCreator(Keys::waveAudioEssenceDescriptor(), &create<WAVEAudioEssenceDescriptor>);
-    factory.registerCreator(Keys::waveAudioPhysicalDescriptor(), &create<WAVEAudioPhysicalDescriptor>);
+    registerAll(factory);
     factory.registerCreator(Keys::aes3AudioEssenceDescriptor(), &create<AES3AudioEssenceDescriptor>);
 }
 
