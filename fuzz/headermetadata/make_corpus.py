@@ -4,24 +4,14 @@ and sets, as the partition pack's header byte count gives it) of every
 partition of every fixture in tests/data."""
 import glob
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..'))
+from klvwalk import packets  # noqa: E402
 DATA = os.path.join(HERE, '..', '..', 'tests', 'data')
 PARTITION = bytes.fromhex('060e2b34020501010d010201')
 FILL = bytes.fromhex('060e2b3401010100030102100100')
-
-
-def packets(data):
-    p = 0
-    while p + 17 <= len(data):
-        first = data[p + 16]
-        if first < 0x80:
-            length, head = first, 17
-        else:
-            n = first & 0x7f
-            length, head = int.from_bytes(data[p + 17:p + 17 + n], 'big'), 17 + n
-        yield p, data[p:p + 16], head, length
-        p += head + length
 
 
 def headers(data):

@@ -5,27 +5,17 @@ files (run-in, RIP stripped, FooterPartition zeroed, truncated, byte counts
 damaged, an index area ending inside the body's first key)."""
 import glob
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..'))
+from klvwalk import packets  # noqa: E402
 DATA = os.path.join(HERE, '..', '..', 'tests', 'data')
 PACK = bytes.fromhex('060e2b34020501010d010201')
 RIP = bytes.fromhex('060e2b34020501010d0102010111')
 SEGMENT = bytes.fromhex('060e2b34025301010d01020101100100')
 FILL = bytes.fromhex('060e2b34010101020301021001000000')
 SMALL = 65536
-
-
-def packets(data):
-    p = 0
-    while p + 17 <= len(data):
-        first = data[p + 16]
-        if first < 0x80:
-            length, head = first, 17
-        else:
-            n = first & 0x7f
-            length, head = int.from_bytes(data[p + 17:p + 17 + n], 'big'), 17 + n
-        yield p, data[p:p + 16], head, length
-        p += head + length
 
 
 def packs(data):

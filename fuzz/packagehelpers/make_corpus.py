@@ -5,27 +5,17 @@ descriptor whose first sub-descriptor entry names the multiple descriptor
 itself, so that the corpus holds a descriptor tree with a cycle."""
 import glob
 import os
+import sys
 import shutil
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..'))
+from klvwalk import packets  # noqa: E402
 SOURCE = os.path.join(HERE, '..', 'structural', 'corpus')
 CORPUS = os.path.join(HERE, 'corpus')
 MULTIPLE = bytes.fromhex('060e2b34025301010d01010101014400')
 INSTANCE_UID = bytes.fromhex('3c0a')
 SUB_DESCRIPTORS = bytes.fromhex('3f01')
-
-
-def packets(data):
-    p = 0
-    while p + 17 <= len(data):
-        first = data[p + 16]
-        if first < 0x80:
-            length, head = first, 17
-        else:
-            n = first & 0x7f
-            length, head = int.from_bytes(data[p + 17:p + 17 + n], 'big'), 17 + n
-        yield p, data[p:p + 16], head, length
-        p += head + length
 
 
 def items(data, start, length):
