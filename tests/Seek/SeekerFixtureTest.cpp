@@ -40,6 +40,8 @@ const Mode MODES[] = {
     {"Reader2 RIP not loaded", true, false, false, false, false, Provider::Seeker},
     {"Reader2 fixed count profile", true, false, true, false, true, Provider::Seeker},
     {"plain Reader", false, false, false, false, false, Provider::Seeker},
+    {"plain Reader streaming", false, false, false, true, false, Provider::Seeker},
+    {"Reader2 RIP stripped fixed count profile", true, true, true, false, true, Provider::Seeker},
     {"streaming", true, false, true, true, false, Provider::Seeker},
     {"full-file provider", true, false, true, false, false, Provider::FullFile},
 };
@@ -67,7 +69,7 @@ Templates::SharedPtr<MXFIO::ContentStorageProfile> profileFor(const Mode& mode)
         profile->firstAnswer = MXFIO::ContentStorageProfile::ANSWER_NONE;
         profile->laterAnswer = MXFIO::ContentStorageProfile::ANSWER_FIXED;
         profile->editUnits = 7;
-    } else if (!mode.streaming) {
+    } else if (!(mode.streaming && mode.reader2)) {
         delete profile;
         return Templates::SharedPtr<MXFIO::ContentStorageProfile>();
     }
@@ -98,7 +100,7 @@ void expectProviders(const Mode& mode, MXFIO::Seeker& seeker)
     MXFIO::IndexTableProvider* index = &seeker.indexTableProvider();
     MXFIO::PartitionProvider* partitions = &seeker.partitionProvider();
     const bool rip = mode.reader2 && mode.loadRIP && !mode.stripRIP;
-    if (mode.streaming) {
+    if (mode.streaming && mode.reader2) {
         EXPECT_NE(nullptr, dynamic_cast<MXFIO::IndexTableStreamingProvider*>(index));
         EXPECT_NE(nullptr, dynamic_cast<MXFIO::StreamingPartitionProvider*>(partitions));
     } else if (!rip) {

@@ -107,6 +107,34 @@ TEST(SeekerIndex, IndexEntriesAndTheEndOfTheIndex)
     EXPECT_EQ(7u, f.opened.source.absoluteOffset());
 }
 
+TEST(SeekerIndex, IndexSeenSoFar)
+{
+    // Two index partitions and a footer index: without a RIP only what was
+    // read to find edit unit 0, with one the footer's from the start.
+    PartitionSpec header;
+    header.kind = 2;
+    auto body = [](long long start) {
+        PartitionSpec p;
+        p.bodySID = 1;
+        p.indexSID = 2;
+        p.bodyOffset = static_cast<unsigned long long>(start) * 100;
+        p.segments = {segmentBytes(entries(start, 10, 10))};
+        p.body = klv(elementKey(PICTURE), 980);
+        return p;
+    };
+    PartitionSpec footer;
+    footer.kind = 4;
+    footer.indexSID = 2;
+    footer.segments = {segmentBytes(entries(20, 10, 10))};
+    for (bool rip : {false, true}) {
+        SCOPED_TRACE(rip);
+        Seeking f(craftFile({header, body(0), body(10), footer}, rip));
+        EXPECT_EQ(rip ? 30 : 10, f.seeker.indexedDuration());
+        EXPECT_TRUE(f.found(15));
+        EXPECT_EQ(rip ? 30 : 20, f.seeker.indexedDuration());
+    }
+}
+
 TEST(SeekerIndex, ByteCountSegmentThatDoesNotHoldEditUnitZero)
 {
     SegmentSpec first = entries(0, 10, 10);
