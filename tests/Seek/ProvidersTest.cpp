@@ -314,6 +314,11 @@ TEST(PartitionProviders, EmptyBodiesAndEdgeLayouts)
     ASSERT_NE(nullptr, found);
     EXPECT_EQ(firstBody(*plain.reader, 1), found);
 
+    // A stream that starts at 100 holds nothing before it.
+    Opened late(craftFile({header(), body(100, 100), footer()}), false);
+    EXPECT_EQ(nullptr, MXFIO::partitionContainingRelativeOffset(*late.reader, 1, 50));
+    EXPECT_NE(nullptr, MXFIO::partitionContainingRelativeOffset(*late.reader, 1, 150));
+
     // One body in the RIP: the mean is its size.
     Opened one(craftFile({header(), body(0, 100), footer()}), true);
     MXFIO::Reader2& oneReader = static_cast<MXFIO::Reader2&>(*one.reader);
