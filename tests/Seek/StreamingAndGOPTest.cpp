@@ -186,8 +186,12 @@ TEST(LongGOP, StoredKeyFrameAndGOPFactsAgreeWithFfprobe)
             EXPECT_EQ(p.key, (flags & 0x80) != 0);
             EXPECT_EQ(lastKey - stored, keyFrameOffset);
             EXPECT_EQ(packets[stored + temporalOffset].pts, stored);
-            // Every GOP is closed (written with +cgop).
+            // Every GOP is closed (written with +cgop) and shown from its key
+            // frame on: the display position in the GOP, and its distance
+            // from the stored one.
             EXPECT_EQ(1, closed);
+            EXPECT_EQ(p.pts - packets[lastKey].pts, reordered);
+            EXPECT_EQ(static_cast<unsigned char>(reordered - (stored - lastKey)), gopOffset);
         }
         unsigned long long offset = 0;
         EXPECT_FALSE(seeker.editUnitToStreamOffset(263, offset));
