@@ -521,9 +521,12 @@ SegmentPtr IndexTableStreamingProvider::loadSegment(long long editUnit)
             if (idx == 0 || idx == lo)
                 return SegmentPtr();
             hi = idx - 1;
-            guess = m == 0 ? -1
-                           : static_cast<long long>(
-                                 idx - static_cast<Int128>(static_cast<Int128>(record.firstEditUnit) - editUnit) / m);
+            if (m == 0) {
+                guess = -1;
+            } else {
+                const Int128 back = idx - (static_cast<Int128>(record.firstEditUnit) - editUnit) / m;
+                guess = back < 0 ? -1 : static_cast<long long>(back);
+            }
         } else {
             if (idx == last || idx == hi)
                 return SegmentPtr();
