@@ -3,7 +3,7 @@
 #include "CraftedFiles.h"
 #include "SeekTesting.h"
 
-#include "GrowingDataSource.h"
+#include "ImmediatePollProfile.h"
 
 #include "Exceptions/Exceptions.h"
 #include "IndexTables/IndexTableSegment.h"

@@ -3,7 +3,7 @@
 #include "CraftedFiles.h"
 #include "SeekTesting.h"
 
-#include "GrowingDataSource.h"
+#include "ImmediatePollProfile.h"
 
 #include "DataIO/Memory/MemoryDataSink.h"
 #include "IndexTables/IndexEntry.h"

@@ -4,6 +4,7 @@
 #include "SeekTesting.h"
 
 #include "GrowingDataSource.h"
+#include "ImmediatePollProfile.h"
 #include "StandardDictionary.h"
 
 #include "MXFIO/IndexTableProvider.h"

@@ -3,7 +3,7 @@
 // the threads build).
 #include "SeekTesting.h"
 
-#include "GrowingDataSource.h"
+#include "ImmediatePollProfile.h"
 
 #include "MXFIO/IndexTableProvider.h"
 
