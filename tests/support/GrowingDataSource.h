@@ -3,6 +3,8 @@
 #pragma once
 
 #include "DataIO/RandomAccessDataSource.h"
+// Growing-file tests use the two together.
+#include "ImmediatePollProfile.h"
 
 #include <vector>
 
