@@ -28,22 +28,22 @@ const unsigned char OP1A[16] = {0x06, 0x0e, 0x2b, 0x34, 0x04, 0x01, 0x01, 0x01,
 
 } // namespace
 
-Bytes segmentBytes(const SegmentSpec& spec)
+Bytes segmentBytes(const SegmentPlan& plan)
 {
     IndexTables::IndexTableSegment segment;
     segment.indexEditRate(Types::Rational(25, 1));
-    segment.indexStartPosition(Types::Position(spec.start));
-    segment.indexDuration(Types::Length(spec.duration));
-    if (spec.editUnitByteCount != 0)
-        segment.editUnitByteCount(Types::UInt32(spec.editUnitByteCount));
-    segment.indexSID(Types::UInt32(spec.indexSID));
-    segment.bodySID(Types::UInt32(spec.bodySID));
-    segment.sliceCount(Types::UInt8(spec.sliceCount));
-    segment.posTableCount(Types::UInt8(spec.posTableCount));
-    for (unsigned int i = 0; i < spec.deltas.size(); ++i)
-        segment.addDeltaEntry(i, spec.deltas[i]);
-    for (unsigned int i = 0; i < spec.entries.size(); ++i)
-        segment.addIndexEntry(i, spec.entries[i]);
+    segment.indexStartPosition(Types::Position(plan.start));
+    segment.indexDuration(Types::Length(plan.duration));
+    if (plan.editUnitByteCount != 0)
+        segment.editUnitByteCount(Types::UInt32(plan.editUnitByteCount));
+    segment.indexSID(Types::UInt32(plan.indexSID));
+    segment.bodySID(Types::UInt32(plan.bodySID));
+    segment.sliceCount(Types::UInt8(plan.sliceCount));
+    segment.posTableCount(Types::UInt8(plan.posTableCount));
+    for (unsigned int i = 0; i < plan.deltas.size(); ++i)
+        segment.addDeltaEntry(i, plan.deltas[i]);
+    for (unsigned int i = 0; i < plan.entries.size(); ++i)
+        segment.addIndexEntry(i, plan.entries[i]);
     DataIO::Memory::MemoryDataSink sink;
     segment.serialize(sink);
     return bytesOf(sink);
@@ -85,7 +85,7 @@ Bytes fillKey()
     return Bytes{0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x02, 0x03, 0x01, 0x02, 0x10, 0x01, 0x00, 0x00, 0x00};
 }
 
-Bytes craftFile(const std::vector<PartitionSpec>& partitions, bool withRIP)
+Bytes craftFile(const std::vector<PartitionPlan>& partitions, bool withRIP)
 {
     // Every pack has the same size, so the offsets follow from the parts.
     std::vector<unsigned long long> offsets;
@@ -99,7 +99,7 @@ Bytes craftFile(const std::vector<PartitionSpec>& partitions, bool withRIP)
             .serialize(sink);
         return sink.serializedSize();
     }();
-    for (const PartitionSpec& p : partitions) {
+    for (const PartitionPlan& p : partitions) {
         offsets.push_back(at);
         if (p.kind == 4)
             footer = at;
@@ -111,7 +111,7 @@ Bytes craftFile(const std::vector<PartitionSpec>& partitions, bool withRIP)
     Bytes file;
     Packs::RandomIndexPack rip;
     for (unsigned int i = 0; i < partitions.size(); ++i) {
-        const PartitionSpec& p = partitions[i];
+        const PartitionPlan& p = partitions[i];
         Packs::PartitionPack pack(
             Packs::buildPartitionPackKey(static_cast<Packs::PartitionPack::PartitionKind>(p.kind),
                                          Packs::PartitionPack::CLOSED_COMPLETE),

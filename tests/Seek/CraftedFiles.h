@@ -11,7 +11,7 @@ namespace SeekTesting {
 
 using Bytes = std::vector<unsigned char>;
 
-struct SegmentSpec {
+struct SegmentPlan {
     long long start = 0;
     long long duration = 0;
     // 0 leaves EditUnitByteCount out.
@@ -23,7 +23,7 @@ struct SegmentSpec {
     std::vector<Velmora::IndexTables::DeltaEntry> deltas;
     std::vector<Velmora::IndexTables::IndexEntry> entries;
 };
-Bytes segmentBytes(const SegmentSpec& spec);
+Bytes segmentBytes(const SegmentPlan& plan);
 
 // An essence (or fill) KLV with a 4-byte BER length and zero bytes of value.
 Bytes klv(const Bytes& key, unsigned long long length);
@@ -31,7 +31,7 @@ Bytes klv(const Bytes& key, unsigned long long length);
 Bytes elementKey(unsigned int trackNumber);
 Bytes fillKey();
 
-struct PartitionSpec {
+struct PartitionPlan {
     int kind = 3; // 2 header, 3 body, 4 footer
     unsigned int bodySID = 0;
     unsigned int indexSID = 0;
@@ -42,6 +42,6 @@ struct PartitionSpec {
 
 // Closed complete partitions in order, linked by their offsets, and a RIP
 // listing each of them unless rip is false.
-Bytes craftFile(const std::vector<PartitionSpec>& partitions, bool rip = true);
+Bytes craftFile(const std::vector<PartitionPlan>& partitions, bool rip = true);
 
 } // namespace SeekTesting

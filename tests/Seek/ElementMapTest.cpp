@@ -122,17 +122,17 @@ TEST(ElementMapFixtures, GStreamerEmptyDeltaArrayKeepsBothElements)
 }
 
 // A body of one content package per edit unit, indexed in the body partition.
-Bytes packageFile(const SegmentSpec& segment, const Bytes& package, unsigned int packages = 1)
+Bytes packageFile(const SegmentPlan& segment, const Bytes& package, unsigned int packages = 1)
 {
-    PartitionSpec body;
+    PartitionPlan body;
     body.bodySID = 1;
     body.indexSID = 2;
     body.segments.push_back(segmentBytes(segment));
     for (unsigned int i = 0; i < packages; ++i)
         body.body.insert(body.body.end(), package.begin(), package.end());
-    PartitionSpec header;
+    PartitionPlan header;
     header.kind = 2;
-    PartitionSpec footer;
+    PartitionPlan footer;
     footer.kind = 4;
     return craftFile({header, body, footer});
 }
@@ -147,7 +147,7 @@ Bytes concat(std::initializer_list<Bytes> parts)
 
 TEST(ElementMapCrafted, SliceChangeRestartsTheRunningOffset)
 {
-    SegmentSpec s;
+    SegmentPlan s;
     s.duration = 1;
     s.sliceCount = 1;
     s.deltas = {DeltaEntry(0, 0, 0), DeltaEntry(0, 1, 0)};
@@ -165,7 +165,7 @@ TEST(ElementMapCrafted, SliceChangeRestartsTheRunningOffset)
 
 TEST(ElementMapCrafted, ElementBeforeTheFirstDeltaIsSkipped)
 {
-    SegmentSpec s;
+    SegmentPlan s;
     s.duration = 1;
     s.deltas = {DeltaEntry(0, 0, 20), DeltaEntry(0, 0, 70)};
     s.entries = {IndexEntry(0)};
@@ -180,7 +180,7 @@ TEST(ElementMapCrafted, ElementBeforeTheFirstDeltaIsSkipped)
 
 TEST(ElementMapCrafted, ConstantSizePackageSizesAndElementCountByte)
 {
-    SegmentSpec s;
+    SegmentPlan s;
     s.editUnitByteCount = 1000;
     s.deltas = {DeltaEntry(0, 0, 0), DeltaEntry(0, 0, 600)};
     // The second sound element differs only in its element count byte: the package is complete there.
@@ -198,7 +198,7 @@ TEST(ElementMapCrafted, MoreElementsThanDeltaEntriesDropsTheEntries)
 {
     // One delta entry for two elements: the second is still mapped, and no
     // element offset is trusted any more.
-    SegmentSpec s;
+    SegmentPlan s;
     s.duration = 1;
     s.deltas = {DeltaEntry(0, 0, 0)};
     s.entries = {IndexEntry(0)};
@@ -210,7 +210,7 @@ TEST(ElementMapCrafted, MoreElementsThanDeltaEntriesDropsTheEntries)
 
 TEST(ElementMapCrafted, ClipWrappedBody)
 {
-    SegmentSpec s;
+    SegmentPlan s;
     s.editUnitByteCount = 2;
     {
         MappedFile f(packageFile(s, klv(elementKey(SOUND), 200)), 1, 2, true);

@@ -95,9 +95,9 @@ TEST(IndexTableCache, LastSegmentAndRefusals)
     EXPECT_EQ(4u, cache.size());
 }
 
-SegmentSpec entrySegment(long long start, long long duration, unsigned int bodySID = 1)
+SegmentPlan entrySegment(long long start, long long duration, unsigned int bodySID = 1)
 {
-    SegmentSpec s;
+    SegmentPlan s;
     s.start = start;
     s.duration = duration;
     s.bodySID = bodySID;
@@ -106,25 +106,25 @@ SegmentSpec entrySegment(long long start, long long duration, unsigned int bodyS
     return s;
 }
 
-PartitionSpec header()
+PartitionPlan header()
 {
-    PartitionSpec p;
+    PartitionPlan p;
     p.kind = 2;
     return p;
 }
 
-PartitionSpec footer(std::vector<Bytes> segments = {})
+PartitionPlan footer(std::vector<Bytes> segments = {})
 {
-    PartitionSpec p;
+    PartitionPlan p;
     p.kind = 4;
     p.indexSID = segments.empty() ? 0 : 2;
     p.segments = std::move(segments);
     return p;
 }
 
-PartitionSpec body(unsigned long long bodyOffset, unsigned long long bodyBytes, std::vector<Bytes> segments = {})
+PartitionPlan body(unsigned long long bodyOffset, unsigned long long bodyBytes, std::vector<Bytes> segments = {})
 {
-    PartitionSpec p;
+    PartitionPlan p;
     p.bodySID = 1;
     p.indexSID = segments.empty() ? 0 : 2;
     p.bodyOffset = bodyOffset;
@@ -141,7 +141,7 @@ SharedPtr<MXFIO::IndexTableCache> newCache()
 
 TEST(IndexProviders, ReadingAPartitionStopsAtARefusedSegment)
 {
-    SegmentSpec unusable;
+    SegmentPlan unusable;
     unusable.start = 30;
     unusable.duration = 5;
     Opened opened(craftFile({header(),

@@ -234,18 +234,18 @@ TEST(CraftedVariants, LongGOPWithTheFirstBodyMissingFromTheRIP)
 
 TEST(CraftedVariants, EmptyBodies)
 {
-    PartitionSpec header;
+    PartitionPlan header;
     header.kind = 2;
-    PartitionSpec body;
+    PartitionPlan body;
     body.bodySID = 1;
-    PartitionSpec indexed = body;
+    PartitionPlan indexed = body;
     indexed.indexSID = 2;
-    SegmentSpec segment;
+    SegmentPlan segment;
     segment.duration = 5;
     for (int i = 0; i < 5; ++i)
         segment.entries.push_back(IndexTables::IndexEntry(0));
     indexed.segments = {segmentBytes(segment)};
-    PartitionSpec footer;
+    PartitionPlan footer;
     footer.kind = 4;
     footer.indexSID = 2;
     footer.segments = {segmentBytes(segment)};

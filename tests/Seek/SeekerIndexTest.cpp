@@ -25,27 +25,27 @@ const unsigned int PICTURE = 0x15010500;
 
 // Header, one body partition of BodySID 1 with the segments in its index
 // area and a few packages, footer and RIP.
-Bytes indexedFile(const std::vector<SegmentSpec>& segments, unsigned int packages = 3)
+Bytes indexedFile(const std::vector<SegmentPlan>& segments, unsigned int packages = 3)
 {
-    PartitionSpec header;
+    PartitionPlan header;
     header.kind = 2;
-    PartitionSpec body;
+    PartitionPlan body;
     body.bodySID = 1;
     body.indexSID = 2;
-    for (const SegmentSpec& s : segments)
+    for (const SegmentPlan& s : segments)
         body.segments.push_back(segmentBytes(s));
     for (unsigned int i = 0; i < packages; ++i) {
         Bytes k = klv(elementKey(PICTURE), 80);
         body.body.insert(body.body.end(), k.begin(), k.end());
     }
-    PartitionSpec footer;
+    PartitionPlan footer;
     footer.kind = 4;
     return craftFile({header, body, footer});
 }
 
-SegmentSpec entries(long long start, long long duration, unsigned int count)
+SegmentPlan entries(long long start, long long duration, unsigned int count)
 {
-    SegmentSpec s;
+    SegmentPlan s;
     s.start = start;
     s.duration = duration;
     for (unsigned int i = 0; i < count; ++i)
@@ -77,7 +77,7 @@ struct Seeking {
 
 TEST(SeekerIndex, ConstantByteCountAnswersWithoutTheIndex)
 {
-    SegmentSpec s;
+    SegmentPlan s;
     s.editUnitByteCount = 4096;
     s.duration = 3;
     Seeking f(indexedFile({s}));
@@ -111,10 +111,10 @@ TEST(SeekerIndex, IndexSeenSoFar)
 {
     // Two index partitions and a footer index: without a RIP only what was
     // read to find edit unit 0, with one the footer's from the start.
-    PartitionSpec header;
+    PartitionPlan header;
     header.kind = 2;
     auto body = [](long long start) {
-        PartitionSpec p;
+        PartitionPlan p;
         p.bodySID = 1;
         p.indexSID = 2;
         p.bodyOffset = static_cast<unsigned long long>(start) * 100;
@@ -122,7 +122,7 @@ TEST(SeekerIndex, IndexSeenSoFar)
         p.body = klv(elementKey(PICTURE), 980);
         return p;
     };
-    PartitionSpec footer;
+    PartitionPlan footer;
     footer.kind = 4;
     footer.indexSID = 2;
     footer.segments = {segmentBytes(entries(20, 10, 10))};
@@ -137,8 +137,8 @@ TEST(SeekerIndex, IndexSeenSoFar)
 
 TEST(SeekerIndex, ByteCountSegmentThatDoesNotHoldEditUnitZero)
 {
-    SegmentSpec first = entries(0, 10, 10);
-    SegmentSpec later;
+    SegmentPlan first = entries(0, 10, 10);
+    SegmentPlan later;
     later.start = 10;
     later.duration = 10;
     later.editUnitByteCount = 500;
@@ -194,7 +194,7 @@ TEST(SeekerIndex, CallerValuesThatWouldDivideByZeroAreIgnored)
 
 TEST(SeekerIndex, TemporalAndKeyFrameOffsets)
 {
-    SegmentSpec s = entries(0, 8, 8);
+    SegmentPlan s = entries(0, 8, 8);
     // Edit unit 5 is stored at 3, whose key frame is 3 back.
     s.entries[5].temporalOffset(-2);
     s.entries[3].keyFrameOffset(-3);
@@ -231,9 +231,9 @@ TEST(SeekerIndex, OpenEndedSegmentStartingAt100)
 TEST(SeekerIndex, SumsOfFileValuesDoNotWrap)
 {
     const long long max = std::numeric_limits<long long>::max();
-    SegmentSpec s = entries(max - 5, max, 3);
+    SegmentPlan s = entries(max - 5, max, 3);
     s.deltas = {DeltaEntry(0, 0, 0)};
-    SegmentSpec byteCount;
+    SegmentPlan byteCount;
     byteCount.start = 0;
     byteCount.duration = max;
     byteCount.editUnitByteCount = 100;

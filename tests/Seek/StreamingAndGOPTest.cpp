@@ -110,14 +110,14 @@ TEST(Streaming, PollsAreThrottledAndACompleteHeaderIsNeverPolled)
     EXPECT_EQ(nullptr, seeker.indexTableProvider().segment(261).get());
 
     // An open-ended segment in the header: the provider is complete.
-    SegmentSpec open;
+    SegmentPlan open;
     open.editUnitByteCount = 100;
-    PartitionSpec header;
+    PartitionPlan header;
     header.kind = 2;
     header.bodySID = 1;
     header.indexSID = 2;
     header.segments = {segmentBytes(open)};
-    PartitionSpec footer;
+    PartitionPlan footer;
     footer.kind = 4;
     Opened complete(craftFile({header, footer}), true);
     MXFIO::Seeker completeSeeker(*complete.reader, true, 1, 2, true, immediate());
