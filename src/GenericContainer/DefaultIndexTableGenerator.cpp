@@ -137,9 +137,12 @@ struct DefaultIndexTableGenerator::Impl {
                 if (posTableIndex > 0 && variableLayout)
                     segment.posTableCount(Types::UInt8(static_cast<unsigned char>(posTables + 1)));
             }
+            // A fill of varying size after the value: the fill starts a slice,
+            // and so does the next element, whose offset from the fill varies.
+            bool fillSliced = false;
             if (fillDeltas && data.fillFollows) {
                 if (!data.constantSize) {
-                    // The fill after a value of varying size starts a slice.
+                    fillSliced = true;
                     ++slice;
                     elementOffset = 0;
                     segment.addDeltaEntry(deltas++, IndexTables::DeltaEntry(0, slice, 0));
@@ -161,8 +164,8 @@ struct DefaultIndexTableGenerator::Impl {
                 total += itemSize > itemTotal ? itemSize : itemTotal;
                 itemTotal = 0;
             }
-            bool sliceEnds = variable;
-            if (!variable) {
+            bool sliceEnds = variable || fillSliced;
+            if (!sliceEnds) {
                 elementOffset += size;
                 sliceEnds = data.extendedEntry;
             }
