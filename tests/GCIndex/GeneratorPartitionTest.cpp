@@ -174,8 +174,8 @@ TEST(IndexTableGenerator, Refusals)
         generator.indexStrategies(MXFIO::INDEX_ALL_SEGMENTS, MXFIO::INDEX_ALL_SEGMENTS,
                                   MXFIO::INDEX_SEGMENT_CHOOSE);
         EXPECT_THROW_MESSAGE(generator.indexSegmentType(), Exceptions::NotImplemented,
-                             "indexSegmentInfo_->indexEntryDataCount () <= 1: Cannot generate IndexTables for more "
-                             "then one Clip wrapped element. Please use OP1b or higher or discard indexTables.");
+                             "Cannot generate IndexTables for more then one Clip wrapped element. Please use OP1b or "
+                             "higher or discard indexTables.");
     }
 }
 
