@@ -194,3 +194,26 @@ TEST(IndexTableGenerator, StrategiesAfterFirstUse)
     ASSERT_EQ(1u, written.segments.size());
     EXPECT_EQ(1u, written.segments[0]->indexEntryCount());
 }
+
+TEST(IndexTableGenerator, SegmentsAfterTheEndOfEssence)
+{
+    struct Case {
+        int final;
+        bool variable;
+        bool expected;
+    };
+    const Case cases[] = {
+        {0, true, false}, {1, true, true}, {2, false, true}, {3, true, true}, {3, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.final) + (c.variable ? " variable" : " constant"));
+        DefaultIndexTableGenerator generator;
+        generator.setupIndexSegments(layoutOf(c.variable ? variableContainer()
+                                                         : std::vector<Element>{constantElement(10020, 10000),
+                                                                                constantElement(3860, 3840)},
+                                              false));
+        generator.indexStrategies(MXFIO::INDEX_NEW_SEGMENTS, static_cast<MXFIO::IndexTableGeneration>(c.final),
+                                  MXFIO::INDEX_SEGMENT_CHOOSE);
+        EXPECT_EQ(c.expected, generator.indexesAfterEndOfEssence());
+    }
+}
