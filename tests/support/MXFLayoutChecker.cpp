@@ -120,7 +120,8 @@ Layout checkLayout(const unsigned char* bytes, unsigned long long size, const La
         size_t i = first + 1;
         while (i < last && KLV::isFillItem(items[i].key))
             ++i;
-        const unsigned long long contentStart = i < last ? items[i].offset : items[first].offset + items[first].size;
+        const unsigned long long contentStart =
+            i < last ? items[i].offset : items[last - 1].offset + items[last - 1].size;
         pack.packAndFillBytes = contentStart - pack.offset;
         // Every fill item of the partition ends on its grid, which starts at
         // the partition pack.
