@@ -104,6 +104,7 @@ struct CreatorCase {
     int bodyPartitions;   // -1: not checked
     int repeatedMetadata; // body partitions with header metadata; -1: not checked
     unsigned headerBodySID;
+    unsigned firstBodyBodySID = 0; // of the first body partition; 0: not checked
 };
 
 Settings with(std::function<void(Settings&)> f)
@@ -150,7 +151,7 @@ std::vector<CreatorCase> creatorCases()
          {essence(timed(8, 3, 10)), essence(timed(8, 3, 10))},
          with([](Settings& s) { s.period = 1; }), 5, 0, 1},
         {"header without essence", {essence(VelmoraTest::frames(5)), essence(VelmoraTest::frames(5))},
-         with([](Settings& s) { s.headerEssence = false; }), 2, 0, 0},
+         with([](Settings& s) { s.headerEssence = false; }), 2, 0, 0, 3},
         {"metadata repeated every second body partition", {essence(VelmoraTest::frames(50))},
          with([](Settings& s) {
              s.editUnitsPerPartition = 10;
@@ -162,7 +163,7 @@ std::vector<CreatorCase> creatorCases()
         {"drained source with empty units", {drained(emptyUnitsThenData()), essence(VelmoraTest::frames(3))},
          Settings(), 0, 0, 1},
         {"generic stream first", {stream(VelmoraTest::frames(4)), essence(VelmoraTest::frames(6))}, Settings(), 1, 0,
-         3},
+         3, 1},
         {"generic stream last", {essence(VelmoraTest::frames(6)), stream(VelmoraTest::frames(4))}, Settings(), 1, 0,
          1},
         {"only a generic stream", {stream(VelmoraTest::frames(4), 64)}, Settings(), 1, 0, 0},
@@ -202,6 +203,10 @@ TEST(PullCreator, EveryConfigurationPassesTheLayoutChecker)
         EXPECT_TRUE(layout.problems.empty()) << VelmoraTest::problemsText(layout);
         ASSERT_FALSE(layout.packs.empty());
         EXPECT_EQ(c.headerBodySID, layout.packs.front().bodySID);
+        if (c.firstBodyBodySID != 0) {
+            ASSERT_LT(1u, layout.packs.size());
+            EXPECT_EQ(c.firstBodyBodySID, layout.packs[1].bodySID);
+        }
 
         // Each source's bytes in partitions of its BodySID, none elsewhere.
         std::map<unsigned, unsigned long long> bytesBySID;
