@@ -54,6 +54,7 @@ struct Settings {
     unsigned long long spare = 0;
     unsigned nonEssenceKAG = 0; // 0: left alone
     unsigned footerKAG = 0;
+    bool firstContainerIndexesHeader = false;
 };
 
 // A creator with its sources added; the logs outlive the sources.
@@ -78,6 +79,7 @@ struct CreatorRun {
             creator->nonEssenceKAGSize(s.nonEssenceKAG);
         if (s.footerKAG != 0)
             creator->footerKagAlignSize(s.footerKAG);
+        creator->useFirstContainerForIndexTableGenerationOnHeader(s.firstContainerIndexesHeader);
         for (size_t i = 0; i < sources.size(); ++i) {
             const SourceSpec& spec = sources[i];
             if (spec.kind == SourceSpec::STREAM) {
@@ -182,6 +184,12 @@ std::vector<CreatorCase> creatorCases()
              s.footerKAG = 512;
          }),
          2, 0, 1},
+        {"first container indexes a header without essence", {essence(VelmoraTest::frames(4), 1, 40, 40)},
+         with([](Settings& s) {
+             s.headerEssence = false;
+             s.firstContainerIndexesHeader = true;
+         }),
+         1, 0, 0, 1},
         {"two sources with index after the end", {essence(VelmoraTest::frames(4), 1, 0, 40),
                                                    essence(VelmoraTest::frames(4), 1, 0, 40)},
          with([](Settings& s) { s.period = Templates::Rational<long long>(2, 25); }), -1, 0, 1},
@@ -303,6 +311,33 @@ TEST(PullCreator, PositionsCountFromTheHeaderWhenTheHostKeepsOneChain)
     options.reported = &run.listener.packs;
     const VelmoraTest::Layout layout = VelmoraTest::checkLayout(chainBytes(chain), options);
     EXPECT_TRUE(layout.problems.empty()) << VelmoraTest::problemsText(layout);
+}
+
+TEST(PullCreator, RunInShiftsTheHeaderGridButNoPosition)
+{
+    const unsigned long long runIn = 100;
+    WriterMetadata m = writerMetadata(1);
+    PullCreator creator(m.metadata, 0, 0, runIn);
+    creator.runInKagAligned(true);
+    RecordingListener listener;
+    creator.addListener(&listener);
+    Templates::auto_ptr<GenericContainer::Source> source(
+        new VelmoraTest::ScriptedEssenceSource(VelmoraTest::frames(3), m.packages[0], 256));
+    creator.addEssenceContainer(source, MXFIO::INDEX_NONE, MXFIO::INDEX_NONE, false, MXFIO::INDEX_SEGMENT_VARIABLE);
+    Bytes file(runIn, 0xab);
+    const PullResult result = pullAll(creator);
+    file.insert(file.end(), result.bytes.begin(), result.bytes.end());
+
+    VelmoraTest::LayoutOptions options;
+    options.runIn = runIn;
+    options.reported = &listener.packs;
+    const VelmoraTest::Layout layout = VelmoraTest::checkLayout(file, options);
+    EXPECT_TRUE(layout.problems.empty()) << VelmoraTest::problemsText(layout);
+    ASSERT_EQ(2u, layout.packs.size());
+    EXPECT_EQ(0u, layout.packs[0].kagSize);
+    // The header's fills end on the grid of the file, run-in included.
+    EXPECT_EQ(0u, (runIn + layout.packs[0].packAndFillBytes) % 256);
+    EXPECT_EQ(0u, (runIn + layout.packs[0].packAndFillBytes + layout.packs[0].headerByteCount) % 256);
 }
 
 TEST(PullCreator, UpdatersAreReportedWhereTheirUnitBegins)
