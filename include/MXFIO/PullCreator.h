@@ -1,5 +1,5 @@
 // Writes a complete MXF file as units that the host pulls: each nextUnit
-// appends the next piece of the file (the header partition, a body partition's
+// appends the next portion of the file (the header partition, a body partition's
 // leading bytes or one content unit, the footer with the random index pack)
 // to a chain that the host writes out in order.
 #pragma once

@@ -1,4 +1,4 @@
-// The pieces under the creator: the chain sink adapter, the stream
+// What the creator stands on: the chain sink adapter, the stream
 // identifier generator, header byte counts and the partition writers, each
 // checked on the bytes they append.
 #include "WriterTesting.h"
@@ -58,9 +58,9 @@ TEST(ChainDataSinkAdapter, PacksSmallWritesIntoBlocksAndKeepsTheBytes)
                                               c.blockSize);
             unsigned char value = 1;
             for (unsigned n : c.writes) {
-                const Bytes piece = run(n, value++);
-                sink.write(piece.data(), piece.size());
-                expected.insert(expected.end(), piece.begin(), piece.end());
+                const Bytes chunk = run(n, value++);
+                sink.write(chunk.data(), chunk.size());
+                expected.insert(expected.end(), chunk.begin(), chunk.end());
             }
             EXPECT_EQ(1000 + expected.size(), sink.absoluteOffset());
         }

@@ -24,7 +24,7 @@ using VelmoraTest::ScriptedUnit;
 
 namespace {
 
-struct SourceSpec {
+struct SourcePlan {
     enum Kind { ESSENCE, STREAM, DRAINED } kind;
     std::vector<ScriptedUnit> units;
     unsigned kag = 1;
@@ -32,17 +32,17 @@ struct SourceSpec {
     unsigned indexFooter = 0;
 };
 
-SourceSpec essence(std::vector<ScriptedUnit> units, unsigned kag = 1, unsigned indexBody = 0, unsigned indexFooter = 0)
+SourcePlan essence(std::vector<ScriptedUnit> units, unsigned kag = 1, unsigned indexBody = 0, unsigned indexFooter = 0)
 {
-    return SourceSpec{SourceSpec::ESSENCE, units, kag, indexBody, indexFooter};
+    return SourcePlan{SourcePlan::ESSENCE, units, kag, indexBody, indexFooter};
 }
-SourceSpec stream(std::vector<ScriptedUnit> units, unsigned kag = 1)
+SourcePlan stream(std::vector<ScriptedUnit> units, unsigned kag = 1)
 {
-    return SourceSpec{SourceSpec::STREAM, units, kag, 0, 0};
+    return SourcePlan{SourcePlan::STREAM, units, kag, 0, 0};
 }
-SourceSpec drained(std::vector<ScriptedUnit> units)
+SourcePlan drained(std::vector<ScriptedUnit> units)
 {
-    return SourceSpec{SourceSpec::DRAINED, units, 1, 0, 0};
+    return SourcePlan{SourcePlan::DRAINED, units, 1, 0, 0};
 }
 
 struct Settings {
@@ -65,7 +65,7 @@ struct CreatorRun {
     RecordingListener listener;
     std::unique_ptr<PullCreator> creator;
 
-    CreatorRun(const std::vector<SourceSpec>& sources, const Settings& s)
+    CreatorRun(const std::vector<SourcePlan>& sources, const Settings& s)
         : m(writerMetadata(static_cast<unsigned>(sources.size()))), logs(sources.size())
     {
         creator.reset(new PullCreator(m.metadata, s.spare, 0, 0));
@@ -81,18 +81,18 @@ struct CreatorRun {
             creator->footerKagAlignSize(s.footerKAG);
         creator->useFirstContainerForIndexTableGenerationOnHeader(s.firstContainerIndexesHeader);
         for (size_t i = 0; i < sources.size(); ++i) {
-            const SourceSpec& spec = sources[i];
-            if (spec.kind == SourceSpec::STREAM) {
+            const SourcePlan& plan = sources[i];
+            if (plan.kind == SourcePlan::STREAM) {
                 Templates::auto_ptr<GenericStream::Source> source(
-                    new VelmoraTest::ScriptedStreamSource(spec.units, spec.kag, &logs[i]));
-                bodySIDs.push_back(creator->addGenericStream(source, spec.kag));
+                    new VelmoraTest::ScriptedStreamSource(plan.units, plan.kag, &logs[i]));
+                bodySIDs.push_back(creator->addGenericStream(source, plan.kag));
             } else {
                 Templates::auto_ptr<GenericContainer::Source> source(new VelmoraTest::ScriptedEssenceSource(
-                    spec.units, m.packages[i], spec.kag, &logs[i],
-                    new VelmoraTest::ScriptedIndexGenerator(spec.indexBody, spec.indexFooter)));
+                    plan.units, m.packages[i], plan.kag, &logs[i],
+                    new VelmoraTest::ScriptedIndexGenerator(plan.indexBody, plan.indexFooter)));
                 bodySIDs.push_back(creator->addEssenceContainer(source, MXFIO::INDEX_NEW_SEGMENTS,
                                                                 MXFIO::INDEX_ALL_SEGMENTS,
-                                                                spec.kind == SourceSpec::DRAINED,
+                                                                plan.kind == SourcePlan::DRAINED,
                                                                 MXFIO::INDEX_SEGMENT_VARIABLE));
             }
         }
@@ -101,7 +101,7 @@ struct CreatorRun {
 
 struct CreatorCase {
     const char* name;
-    std::vector<SourceSpec> sources;
+    std::vector<SourcePlan> sources;
     Settings settings;
     int bodyPartitions;   // -1: not checked
     int repeatedMetadata; // body partitions with header metadata; -1: not checked
@@ -227,7 +227,7 @@ TEST(PullCreator, EveryConfigurationPassesTheLayoutChecker)
             }
         }
         for (size_t i = 0; i < c.sources.size(); ++i) {
-            if (c.sources[i].kind == SourceSpec::DRAINED) {
+            if (c.sources[i].kind == SourcePlan::DRAINED) {
                 EXPECT_EQ(0u, run.bodySIDs[i]);
                 continue;
             }
@@ -244,7 +244,7 @@ TEST(PullCreator, EveryConfigurationPassesTheLayoutChecker)
         }
         // Every source pulled to its end and finalized once; streams have no finalize.
         for (size_t i = 0; i < c.sources.size(); ++i) {
-            EXPECT_EQ(c.sources[i].kind == SourceSpec::STREAM ? 0 : 1, run.logs[i].finalizeCalls) << "source " << i;
+            EXPECT_EQ(c.sources[i].kind == SourcePlan::STREAM ? 0 : 1, run.logs[i].finalizeCalls) << "source " << i;
             EXPECT_GE(run.logs[i].nextCalls, static_cast<int>(c.sources[i].units.size())) << "source " << i;
         }
     }
@@ -486,7 +486,7 @@ TEST(PullCreator, AfterAFailingSourceEveryCallThrowsInvalidState)
         SCOPED_TRACE(stream ? "generic stream" : "essence container");
         std::vector<ScriptedUnit> units = VelmoraTest::frames(3);
         units[1].throws = true;
-        CreatorRun run({stream ? SourceSpec{SourceSpec::STREAM, units} : essence(units)}, Settings());
+        CreatorRun run({stream ? SourcePlan{SourcePlan::STREAM, units} : essence(units)}, Settings());
         DataIO::Chain chain;
         bool threw = false;
         for (int call = 0; call < 10 && !threw; ++call) {
