@@ -93,6 +93,11 @@ public:
     dark_iterator darkBegin() const;
     dark_iterator darkEnd() const;
 
+    // Shared with observers that may outlive this header metadata (a
+    // listener a host keeps): true until its destruction begins. Reading it
+    // takes no lock; the header metadata is used by one thread at a time.
+    Templates::SharedPtr<const bool> lifetime() const;
+
     const PartitionDictionary& partitionDictionary() const override;
     PartitionDictionary& partitionDictionary() override;
 

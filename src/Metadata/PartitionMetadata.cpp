@@ -191,6 +191,7 @@ struct PartitionMetadata::Impl {
     unsigned long long sizeWithDark;
     unsigned long long sizeWithoutDark;
     DarkSets dark;
+    Templates::SharedPtr<bool> alive;
 };
 
 void PartitionMetadata::Impl::replayElement(PartitionMetadataListener& listener, MetadataSet& set, Element& element)
@@ -368,6 +369,7 @@ PartitionMetadata::PartitionMetadata(Templates::auto_ptr<PartitionDictionary> di
     dictionary.release();
     impl_->index = shared;
     try {
+        impl_->alive = Templates::SharedPtr<bool>(new bool(true), true);
         impl_->add(ListenerPtr(impl_->index));
     } catch (...) {
         delete impl_->dictionary;
@@ -378,6 +380,7 @@ PartitionMetadata::PartitionMetadata(Templates::auto_ptr<PartitionDictionary> di
 
 PartitionMetadata::~PartitionMetadata()
 {
+    *impl_->alive = false;
     for (Sets::iterator i = impl_->sets.begin(); i != impl_->sets.end(); ++i) {
         impl_->destroy(i->second);
         i->second = nullptr;
@@ -545,6 +548,11 @@ PartitionMetadata::const_iterator PartitionMetadata::begin() const { return impl
 PartitionMetadata::const_iterator PartitionMetadata::end() const { return impl_->sets.end(); }
 PartitionMetadata::dark_iterator PartitionMetadata::darkBegin() const { return impl_->dark.begin(); }
 PartitionMetadata::dark_iterator PartitionMetadata::darkEnd() const { return impl_->dark.end(); }
+
+Templates::SharedPtr<const bool> PartitionMetadata::lifetime() const
+{
+    return Templates::SharedPtr<const bool>(impl_->alive);
+}
 
 const PartitionDictionary& PartitionMetadata::partitionDictionary() const { return *impl_->dictionary; }
 PartitionDictionary& PartitionMetadata::partitionDictionary() { return *impl_->dictionary; }
