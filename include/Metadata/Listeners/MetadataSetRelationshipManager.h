@@ -9,6 +9,9 @@
 #include "Templates/SharedPtr.h"
 #include "Types/UUID.h"
 
+#include <cstddef>
+#include <new>
+
 namespace Velmora {
 namespace Metadata {
 
@@ -17,8 +20,11 @@ class PartitionMetadata;
 namespace Listeners {
 
 // The elements holding a weak and those holding a strong reference to one
-// InstanceUID.
+// InstanceUID. Allocated on the general-purpose heap.
 struct ReferenceEntry {
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void operator delete(void* p) { ::operator delete(p); }
+
     Templates::set<Element*> weakReferrers;
     Templates::set<Element*> strongReferrers;
 };

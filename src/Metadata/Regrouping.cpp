@@ -1,4 +1,4 @@
-#include "../Regrouping_impl.h"
+#include "Regrouping_impl.h"
 
 #include "Exceptions/Exceptions.h"
 #include "Metadata/ArrayReferenceElement.h"
