@@ -180,7 +180,10 @@ TEST(RelationshipManager, QueriesAndWeakReferencesToDeletedSets)
     EXPECT_EQ(1u, manager->metadataSetWeakRefs(s.source, weak));
     EXPECT_FALSE(manager->cascadeDelete(nullptr));
 
-    // A set that refers to nothing goes alone; the weak PrimaryPackage is cleared.
+    // A set that refers to nothing goes alone; the weak PrimaryPackage and
+    // both entries of a batch that lists it twice are cleared.
+    s.storage->appendPackage(s.source);
+    ASSERT_EQ(3u, s.storage->packagesCount());
     const unsigned long long size = s.m->size();
     ASSERT_TRUE(manager->cascadeDelete(s.source));
     EXPECT_EQ(size - 1, s.m->size());

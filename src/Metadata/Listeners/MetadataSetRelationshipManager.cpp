@@ -234,8 +234,9 @@ void MetadataSetRelationshipManager::Impl::clearReferrers(const Types::UUID& id,
             if (single->value() && single->value()->uuid() == id)
                 single->set(static_cast<const MetadataSet*>(nullptr));
         } else if (CollectionReferenceElement* many = dynamic_cast<CollectionReferenceElement*>(element)) {
-            const int at = firstItemNaming(*many, id);
-            if (at >= 0)
+            // Every item naming id: a second one would be left dangling once
+            // the first removal unregistered the element.
+            for (int at = firstItemNaming(*many, id); at >= 0; at = firstItemNaming(*many, id))
                 many->remove(static_cast<unsigned int>(at));
         }
         const Templates::set<Element*>& after = strong ? keep->strongReferrers : keep->weakReferrers;
