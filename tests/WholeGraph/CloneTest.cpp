@@ -11,6 +11,7 @@
 #include "Metadata/PartitionDictionary.h"
 #include "Metadata/ReferenceElement.h"
 #include "MetaMetadata/Dictionary.h"
+#include "MetaMetadata/MetaMetadataSet.h"
 #include "Metadata/MetadataSetOwner.h"
 #include "Metadata/Structural/DataDefinitionULs.h"
 #include "Metadata/Structural/Sequence.h"
@@ -191,6 +192,30 @@ TEST(Clone, OwnersAndInvalidElements)
     ASSERT_EQ(1u, copy->invalidSize());
     EXPECT_EQ(loaded->serializedSize(true), copy->serializedSize(true));
     EXPECT_FALSE(*copy->instanceUID() == *loaded->instanceUID());
+}
+
+TEST(Clone, PropertiesTheTargetDefinitionLacksBecomeInvalidElements)
+{
+    Small s = smallGraph(VelmoraDictionary::standardDictionary());
+    Sequence* sequence = s.tracks[0]->sequence();
+    // The target's Sequence definition has every property but the duration.
+    Templates::SharedPtr<MetaMetadata::Dictionary> reduced = VelmoraDictionary::buildStandardDictionary();
+    const MetaMetadata::MetaMetadataSet* full = reduced->find(StructuralMetadataKeys::sequence());
+    MetaMetadata::MetaMetadataSet without(StructuralMetadataKeys::sequence());
+    for (MetaMetadata::MetaMetadataSet::MetaAttributeIterator a = full->metaAttributesBegin();
+         a != full->metaAttributesEnd(); ++a) {
+        if (!(a->second->metaElement().universalLabel() == StructuralMetadataULs::duration()))
+            without.addMetaAttribute(a->second);
+    }
+    reduced->add(StructuralMetadataKeys::sequence(), without);
+    std::unique_ptr<PartitionMetadata> target = emptyMetadata(reduced);
+
+    MetadataSet* copy = sequence->clone(false, target.get());
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(1u, copy->invalidSize());
+    EXPECT_TRUE(copy->invalidBegin()[0]->totalLength() == 8);
+    // Written with dark data it keeps the duration's bytes.
+    EXPECT_EQ(copy->serializedSize(false) + 2 + 2 + 8, copy->serializedSize(true));
 }
 
 } // namespace
