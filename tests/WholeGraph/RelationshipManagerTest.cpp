@@ -9,6 +9,7 @@
 #include "Metadata/ArrayReferenceElement.h"
 #include "Metadata/BatchReferenceElement.h"
 #include "Metadata/Listeners/MetadataSetRelationshipManager.h"
+#include "Metadata/Listeners/NullMetadataListener.h"
 #include "Metadata/MetadataULs.h"
 #include "Metadata/ReferenceElement.h"
 #include "Metadata/Structural/Sequence.h"
@@ -237,6 +238,65 @@ TEST(RelationshipManager, StaleRegistrationsEndTheCascade)
         EXPECT_EQ(before - (c.destroyElement ? 7 : 10), s.m->size());
         EXPECT_EQ(0u, s.storage->packagesCount());
     }
+}
+
+// Refuses the next change, or every removal, it hears of.
+class Refusing : public Metadata::Listeners::NullMetadataListener {
+public:
+    bool armed = false;
+    void addedElement(MetadataSet&, const MetaMetadata::MetaElement*, Element&, const Types::BaseType&) override
+    {
+        if (armed) {
+            armed = false;
+            VELMORA_THROW(InvalidValue, "refused");
+        }
+    }
+    void removedMetadataSet(MetadataSet*) override { VELMORA_THROW(InvalidValue, "kept"); }
+};
+typedef Templates::SharedPtr<Refusing> RefusingPtr;
+
+// Listeners hear in address order: a refusing listener registered after the
+// manager, so that the manager has acted on the change it refuses.
+RefusingPtr refusingAfter(PartitionMetadata& m, const ManagerPtr& manager, std::vector<RefusingPtr>& kept)
+{
+    RefusingPtr refusing;
+    while (!refusing.get()) {
+        kept.push_back(RefusingPtr(new Refusing, true));
+        if (static_cast<void*>(kept.back().get()) > static_cast<void*>(manager.get()))
+            refusing = kept.back();
+    }
+    m.addMetadataListener(refusing, false);
+    return refusing;
+}
+
+TEST(RelationshipManager, RefusedChangeInASetDestroyedSinceLeavesNothingBehind)
+{
+    Small s = smallGraph(VelmoraDictionary::standardDictionary());
+    ManagerPtr manager = attach(*s.m);
+    std::vector<RefusingPtr> kept;
+    RefusingPtr refusing = refusingAfter(*s.m, manager, kept);
+    refusing->armed = true;
+    EXPECT_THROW(s.preface->primaryPackage(s.source), Exceptions::InvalidValue);
+    EXPECT_TRUE(s.preface->find(StructuralMetadataULs::primaryPackage()).empty());
+    s.m->removeMetadataListener(refusing);
+    // The Preface goes with its emptied PrimaryPackage element; then the
+    // package it never came to name is deleted.
+    ASSERT_TRUE(s.m->removeMetadataSet(*s.preface->instanceUID()));
+    ASSERT_TRUE(manager->cascadeDelete(s.source));
+    EXPECT_EQ(1u, s.storage->packagesCount());
+}
+
+TEST(RelationshipManager, RefusedRemovalKeepsTheSetsReferences)
+{
+    Small s = smallGraph(VelmoraDictionary::standardDictionary());
+    ManagerPtr manager = attach(*s.m);
+    std::vector<RefusingPtr> kept;
+    RefusingPtr refusing = refusingAfter(*s.m, manager, kept);
+    EXPECT_THROW(s.m->removeMetadataSet(*s.preface->instanceUID()), Exceptions::InvalidValue);
+    s.m->removeMetadataListener(refusing);
+    // The Preface stays, and so does what it refers to.
+    EXPECT_EQ(s.preface, manager->parentSet(s.storage));
+    EXPECT_THROW(s.m->removeMetadataSet(*s.storage->instanceUID()), Exceptions::OperationNotAllowed);
 }
 
 } // namespace

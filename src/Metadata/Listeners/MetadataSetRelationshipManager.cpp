@@ -140,6 +140,39 @@ struct MetadataSetRelationshipManager::Impl {
         return entry == uuids.end() ? nullptr : entry->second.get();
     }
 
+    // What the set's elements refer to now. A set about to be destroyed is
+    // forgotten whole: an element emptied by a refused change announces
+    // nothing when it goes, and its registration would outlive it. A set
+    // whose removal was refused is announced again and learnt again.
+    void learnElements(MetadataSet& set)
+    {
+        for (MetadataSet::iterator e = set.begin(); e != set.end(); ++e) {
+            if (e->second)
+                learn(*e->second);
+        }
+        for (Element** e = set.invalidBegin(); e != set.invalidEnd(); ++e)
+            learn(**e);
+    }
+    void forgetElements(MetadataSet& set)
+    {
+        for (MetadataSet::iterator e = set.begin(); e != set.end(); ++e) {
+            if (e->second)
+                unregisterElement(*e->second);
+        }
+        for (Element** e = set.invalidBegin(); e != set.invalidEnd(); ++e)
+            unregisterElement(**e);
+    }
+    void learn(Element& element)
+    {
+        if (CollectionReferenceElement* many = dynamic_cast<CollectionReferenceElement*>(&element)) {
+            if (many->value())
+                registerAll(element, *many->value());
+        } else if (ReferenceElement* one = dynamic_cast<ReferenceElement*>(&element)) {
+            if (one->value())
+                registerReference(element, *one->value());
+        }
+    }
+
     void removed(MetadataSet& set);
     void deleteChildren(Element& element);
     void clearReferrers(const Types::UUID& id, bool strong);
@@ -325,12 +358,18 @@ MetadataSetRelationshipManager::UUIDMap& MetadataSetRelationshipManager::uuid2Re
 
 void MetadataSetRelationshipManager::metadataSetKey(KLV::Key&) {}
 
-void MetadataSetRelationshipManager::createdMetadataSet(MetadataSet*) {}
+void MetadataSetRelationshipManager::createdMetadataSet(MetadataSet* set)
+{
+    if (set)
+        impl_->learnElements(*set);
+}
 
 void MetadataSetRelationshipManager::removedMetadataSet(MetadataSet* set)
 {
-    if (set)
-        impl_->removed(*set);
+    if (!set)
+        return;
+    impl_->removed(*set);
+    impl_->forgetElements(*set);
 }
 
 void MetadataSetRelationshipManager::addedElement(MetadataSet&, const MetaMetadata::MetaElement*, Element& element,
