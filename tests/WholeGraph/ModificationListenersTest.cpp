@@ -120,7 +120,10 @@ TEST_P(ModificationListeners, RenamedTrackDatesAndStampsItsPathToThePreface)
     EXPECT_NE(g1, generationOf(storage)); // not on the path that was edited
 
     // A second change reuses the generation; after reset a new one is made.
+    // An Identification has no GenerationUID: changing one stamps nothing.
     rename(*track, "again");
+    const Types::UTF16String company(VelmoraTest::W("changed").c_str());
+    l.preface->identification(0u)->companyName(&company);
     l.commit();
     EXPECT_EQ(identifications + 1, l.preface->identificationsCount());
     EXPECT_EQ(g1, generationOf(track));
