@@ -166,6 +166,28 @@ TEST(Clone, CircularStrongReferencesThrowAndKeepTheCopiesMade)
     EXPECT_EQ(size + 3, s.m->size());
 }
 
+TEST(Clone, LongReferenceChainsAreCopiedWithoutRecursion)
+{
+    Small s = smallGraph(VelmoraDictionary::standardDictionary());
+    // Each sequence lists the next one among its components.
+    const int length = 5000; // enough to exhaust the stack of a recursive copy under the sanitizers
+    std::vector<Sequence*> chain;
+    for (int i = 0; i < length; ++i)
+        chain.push_back(dynamic_cast<Sequence*>(s.m->createMetadataSet(StructuralMetadataKeys::sequence())));
+    for (int i = 0; i + 1 < length; ++i)
+        dynamic_cast<Metadata::ArrayReferenceElement&>(chain[i]->find(StructuralMetadataULs::structuralComponents()))
+            .insertUnverifiedReferenceAt(
+                0, Templates::auto_ptr<Types::Reference>(new Types::StrongReference(*chain[i + 1]->instanceUID())));
+    const unsigned long long size = s.m->size();
+    MetadataSet* copy = chain.front()->clone(true, nullptr);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(size + length, s.m->size());
+    const Metadata::ArrayReferenceElement& first =
+        dynamic_cast<const Metadata::ArrayReferenceElement&>(copy->find(StructuralMetadataULs::structuralComponents()));
+    ASSERT_EQ(1, first.size());
+    EXPECT_FALSE(first.at(0).uuid() == *chain[1]->instanceUID());
+}
+
 TEST(Clone, OwnersAndInvalidElements)
 {
     Small s = smallGraph(VelmoraDictionary::standardDictionary());
