@@ -24,7 +24,10 @@
 #include "MetaMetadata/Visitors/GetMetaElementVisitor.h"
 #include "Packs/PrimerPack.h"
 #include "Metadata/DMS1/DMS1MetadataULs.h"
+#include "Metadata/MetadataSetFactory.h"
+#include "Metadata/MetadataSetOwner.h"
 #include "Metadata/MetadataULs.h"
+#include "Types/Factories/UID.h"
 #include "Types/Array.h"
 #include "Types/Batch.h"
 #include "Types/Factories/BaseTypeFactory.h"
@@ -205,6 +208,8 @@ struct MetadataSet::Impl {
                      const MetaMetadata::MetaElement* definition);
 
     unsigned long long itemsLength(bool withInvalid) const;
+
+    static MetadataSet* cloneTree(const MetadataSet& root, bool deep, MetadataSetOwner& target);
     unsigned char berSizeFor(unsigned long long length) const
     {
         if (berLength == 0 || berLength > 9 || berFieldHolds(length, berLength))
@@ -565,6 +570,200 @@ void MetadataSet::removedInvalidElement(const Element* element)
     Element* doomed = *found;
     impl_->invalid.erase(found);
     delete doomed;
+}
+
+namespace {
+
+Templates::wstring circularMessage(const MetadataSet& set)
+{
+    Templates::wstring message = Detail::wide("Circular reference for this instanceUID: ");
+    if (const Types::UUID* id = set.instanceUID())
+        message += id->toString(Types::DOTTED_HEX);
+    return message;
+}
+
+bool isStrong(const Types::Reference& reference)
+{
+    return dynamic_cast<const Types::StrongReference*>(&reference) != nullptr;
+}
+
+// The set a strong reference of source names, found through source's
+// owner; null when there is none.
+MetadataSet* targetOf(const MetadataSet& source, const Types::Reference& reference)
+{
+    MetadataSetOwner* owner = source.owner();
+    if (!owner)
+        return nullptr;
+    const Templates::vector<MetadataSet*> found = owner->find(MetadataULs::instanceUID(), reference);
+    return found.empty() ? nullptr : found.front();
+}
+
+Templates::auto_ptr<Types::Reference> strongTo(const Types::UUID& id)
+{
+    return Templates::auto_ptr<Types::Reference>(new Types::StrongReference(id));
+}
+
+} // namespace
+
+MetadataSet* MetadataSet::clone(bool deep, MetadataSetOwner* newOwner) const
+{
+    MetadataSetOwner* target = newOwner ? newOwner : impl_->owner;
+    if (!target)
+        VELMORA_THROW(InvalidValue, "A set without owner needs a new owner to be cloned");
+    return Impl::cloneTree(*this, deep, *target);
+}
+
+// A deep clone walks the strong references with an explicit stack (a chain
+// of references from a file may be as long as the file has sets), in the
+// order a recursive copy would: a referenced set is copied completely, when
+// its reference is met, before the copy of the referring set goes on.
+MetadataSet* MetadataSet::Impl::cloneTree(const MetadataSet& root, bool deep, MetadataSetOwner& target)
+{
+    // One property to copy; label is null for an invalid element.
+    struct Item {
+        const Types::UniversalLabel* label;
+        const Element* element;
+    };
+    struct Frame {
+        const MetadataSet* source;
+        MetadataSet* copy;
+        Templates::vector<Item> items;
+        std::size_t next;                     // the item being copied
+        CollectionReferenceElement* building; // the copy of a reference collection under way
+        int nextEntry;                        // the next entry of that collection to copy
+    };
+    Templates::list<Frame> stack;
+    Templates::set<const MetadataSet*> path; // the sources of the frames
+
+    auto open = [&](const MetadataSet& source) {
+        if (!path.insert(&source).second)
+            VELMORA_THROW(InvalidFormat, circularMessage(source).c_str());
+        const Impl& from = *source.impl_;
+        const MetaMetadata::MetaMetadataSet* definition = from.definition;
+        if (&target != from.owner)
+            definition = target.partitionDictionary().dictionary()->find(from.key);
+        MetadataSet* copy = MetadataSetFactory::instance().create(from.key, definition, &target);
+        if (!copy)
+            VELMORA_THROW(InvalidMetadataSet, "The set factory made no set");
+        target.metadataSetCloned(source, *copy, deep);
+        stack.push_back(Frame());
+        Frame& frame = stack.back();
+        frame.source = &source;
+        frame.copy = copy;
+        frame.next = 0;
+        frame.building = nullptr;
+        frame.nextEntry = 0;
+        frame.items.reserve(from.elements.size() + from.invalid.size());
+        for (const Elements::value_type& entry : from.elements) {
+            if (entry.second)
+                frame.items.push_back(Item{&entry.first, entry.second});
+        }
+        for (const Element* invalid : from.invalid)
+            frame.items.push_back(Item{nullptr, invalid});
+    };
+    // The copy takes the place of the new set's empty element for the
+    // label, or joins its invalid elements when it has none.
+    auto place = [](Frame& frame, const Item& item, Templates::auto_ptr<Element> element) {
+        Impl& to = *frame.copy->impl_;
+        Elements::iterator slot = item.label ? to.elements.find(*item.label) : to.elements.end();
+        if (slot == to.elements.end()) {
+            to.invalid.reserve(to.invalid.size() + 1);
+            to.invalid.push_back(element.release());
+            return;
+        }
+        Element* empty = slot->second;
+        slot->second = element.release();
+        delete empty;
+    };
+
+    MetadataSet* finished = nullptr; // the copy a frame just completed
+    try {
+        open(root);
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            if (frame.next == frame.items.size()) {
+                path.erase(frame.source);
+                finished = frame.copy;
+                stack.pop_back();
+                continue;
+            }
+            const Item& item = frame.items[frame.next];
+            const Element& element = *item.element;
+            if (const ReferenceElement* single = dynamic_cast<const ReferenceElement*>(&element)) {
+                if (finished) {
+                    const Types::UUID* id = finished->instanceUID();
+                    finished = nullptr;
+                    if (id)
+                        place(frame, item,
+                              Templates::auto_ptr<Element>(
+                                  new ReferenceElement(strongTo(*id), element.metaAttribute(), *frame.copy)));
+                    ++frame.next;
+                    continue;
+                }
+                const Types::Reference* reference = single->value();
+                MetadataSet* child = deep && reference && isStrong(*reference) ? targetOf(*frame.source, *reference)
+                                                                              : nullptr;
+                if (child)
+                    open(*child);
+                else
+                    ++frame.next;
+                continue;
+            }
+            if (const CollectionReferenceElement* many = dynamic_cast<const CollectionReferenceElement*>(&element)) {
+                if (!frame.building) {
+                    if (!deep || many->size() <= 0 || !isStrong(many->at(0))) {
+                        ++frame.next;
+                        continue;
+                    }
+                    const int itemSize = Types::Identifiers::typeSize(Types::Identifiers::StrongReference);
+                    if (dynamic_cast<const ArrayReferenceElement*>(many))
+                        frame.building = new ArrayReferenceElement(
+                            Templates::auto_ptr<Types::Array>(new Types::Array(itemSize)), element.metaAttribute(),
+                            *frame.copy);
+                    else
+                        frame.building = new BatchReferenceElement(
+                            Templates::auto_ptr<Types::Batch>(new Types::Batch(itemSize)), element.metaAttribute(),
+                            *frame.copy);
+                    frame.nextEntry = 0;
+                }
+                if (finished) {
+                    const Types::UUID* id = finished->instanceUID();
+                    finished = nullptr;
+                    if (id)
+                        frame.building->appendUnverifiedReference(strongTo(*id));
+                }
+                MetadataSet* child = nullptr;
+                while (!child && frame.nextEntry < many->size())
+                    child = targetOf(*frame.source, many->at(static_cast<unsigned int>(frame.nextEntry++)));
+                if (child) {
+                    open(*child);
+                    continue;
+                }
+                Templates::auto_ptr<Element> built(frame.building);
+                frame.building = nullptr;
+                place(frame, item, built);
+                ++frame.next;
+                continue;
+            }
+            if (dynamic_cast<const SimpleElement*>(&element) || dynamic_cast<const CollectionElement*>(&element)) {
+                const Detail::AttributeFacts facts = Detail::attributeFacts(element.metaAttribute().get());
+                if (facts.definition && facts.definition->universalLabel() == MetadataULs::instanceUID()) {
+                    Templates::auto_ptr<Types::SimpleDataType> id(new Types::UUID(
+                        Types::Factories::UID::generateUUID(Types::Factories::UID::TIME_SNAP_VERSION_1)));
+                    place(frame, item,
+                          Templates::auto_ptr<Element>(new SimpleElement(id, element.metaAttribute(), *frame.copy)));
+                } else {
+                    place(frame, item, element.clone(*frame.copy));
+                }
+            }
+            ++frame.next;
+        }
+    } catch (...) {
+        for (Frame& frame : stack)
+            delete frame.building;
+        throw;
+    }
+    return finished;
 }
 
 } // namespace Metadata
