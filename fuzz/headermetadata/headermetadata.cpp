@@ -1,7 +1,9 @@
 // Arbitrary bytes as a partition's header metadata (a primer pack, then
-// packets) read with the standard dictionary, then written in orders 0 to 2
+// packets) read with the standard dictionary, then written in orders 0 to 5
 // with and without dark data and primer: every write that succeeds writes
-// exactly the bytes serializedSize announced, and writes the same bytes again.
+// exactly the bytes serializedSize announced, and writes the same bytes again
+// (the regrouped orders reorder packages and tracks once, which changes no
+// size and leaves nothing to reorder the second time).
 #include "../MetadataFuzzing.h"
 #include "StandardDictionary.h"
 
@@ -53,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Metadata::verifyPartitionMetadataStatus(*m, true);
     } catch (const Exceptions::BaseException&) {
     }
-    for (int order = 0; order <= 2; ++order) {
+    for (int order = 0; order <= 5; ++order) {
         for (int flags = 0; flags < 4; ++flags) {
             const bool dark = flags & 1, primer = flags & 2;
             unsigned long long expected = 0;

@@ -74,6 +74,16 @@ public:
 
     MetadataSetOwner* owner() const;
 
+    // A copy owned by newOwner (the set's own owner when null) with a new
+    // InstanceUID. A shallow copy leaves its references empty; a deep one
+    // also copies every set reached through strong references, each with a
+    // new InstanceUID, and refers to the copies. A copied property the new
+    // set's definition lacks is kept as an invalid element. Without any
+    // owner Exceptions::InvalidValue; a strong reference leading back to a
+    // set being copied Exceptions::InvalidFormat (the copies made stay with
+    // their owner).
+    MetadataSet* clone(bool deep, MetadataSetOwner* newOwner) const;
+
     iterator begin();
     iterator end();
     const_iterator begin() const;

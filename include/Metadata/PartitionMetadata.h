@@ -40,9 +40,12 @@ public:
         FORWARD_REFERENCES_DEPTH_FIRST = 1,
         // The same with the children of each set written together.
         FORWARD_REFERENCES_GROUPED = 2,
-        // Packages and tracks regrouped first; not implemented yet.
+        // Material packages and timecode tracks moved first in the header
+        // metadata itself, then as order 1.
         REGROUPED_FORWARD_REFERENCES = 3,
+        // Regrouped, then every set after the sets it references.
         REGROUPED_BACKWARD_REFERENCES = 4,
+        // The same, with the experimental (0F) sets right after the primer.
         REGROUPED_BACKWARD_REFERENCES_EXPERIMENTAL_FIRST = 5
     };
 
@@ -89,6 +92,11 @@ public:
     const_iterator end() const;
     dark_iterator darkBegin() const;
     dark_iterator darkEnd() const;
+
+    // Shared with observers that may outlive this header metadata (a
+    // listener a host keeps): true until its destruction begins. Reading it
+    // takes no lock; the header metadata is used by one thread at a time.
+    Templates::SharedPtr<const bool> lifetime() const;
 
     const PartitionDictionary& partitionDictionary() const override;
     PartitionDictionary& partitionDictionary() override;
@@ -139,8 +147,9 @@ public:
 
     // Writes the primer pack (withPrimer), the sets in order and the dark
     // sets (withDarkData, which also writes the sets' invalid elements).
-    // An order outside 0 to 5 throws Exceptions::InvalidValue and orders 3 to
-    // 5 Exceptions::NotImplemented, before anything is written.
+    // An order outside 0 to 5 throws Exceptions::InvalidValue before
+    // anything is written. Orders 3 to 5 first reorder packages and tracks
+    // (the header metadata keeps that order, also when a later check fails).
     void serialize(DataIO::DataSink& sink, bool withDarkData, SerializationOrder order, bool withPrimer);
     // Orders 1 (depthFirst) and 2.
     void serializeForwardReferences(DataIO::DataSink& sink, bool withDarkData, bool depthFirst, bool withPrimer);

@@ -24,7 +24,10 @@
 #include "MetaMetadata/Visitors/GetMetaElementVisitor.h"
 #include "Packs/PrimerPack.h"
 #include "Metadata/DMS1/DMS1MetadataULs.h"
+#include "Metadata/MetadataSetFactory.h"
+#include "Metadata/MetadataSetOwner.h"
 #include "Metadata/MetadataULs.h"
+#include "Types/Factories/UID.h"
 #include "Types/Array.h"
 #include "Types/Batch.h"
 #include "Types/Factories/BaseTypeFactory.h"
@@ -205,6 +208,11 @@ struct MetadataSet::Impl {
                      const MetaMetadata::MetaElement* definition);
 
     unsigned long long itemsLength(bool withInvalid) const;
+
+    typedef Templates::set<const MetadataSet*> Path;
+    static MetadataSet* cloneInto(const MetadataSet& source, bool deep, MetadataSetOwner& target, Path& path);
+    static Templates::auto_ptr<Element> copyElement(const MetadataSet& source, const Element& element, bool deep,
+                                                    MetadataSet& copy, Path& path);
     unsigned char berSizeFor(unsigned long long length) const
     {
         if (berLength == 0 || berLength > 9 || berFieldHolds(length, berLength))
@@ -565,6 +573,139 @@ void MetadataSet::removedInvalidElement(const Element* element)
     Element* doomed = *found;
     impl_->invalid.erase(found);
     delete doomed;
+}
+
+namespace {
+
+Templates::wstring circularMessage(const MetadataSet& set)
+{
+    Templates::wstring message = Detail::wide("Circular reference for this instanceUID: ");
+    if (const Types::UUID* id = set.instanceUID())
+        message += id->toString(Types::DOTTED_HEX);
+    return message;
+}
+
+} // namespace
+
+MetadataSet* MetadataSet::clone(bool deep, MetadataSetOwner* newOwner) const
+{
+    MetadataSetOwner* target = newOwner ? newOwner : impl_->owner;
+    if (!target)
+        VELMORA_THROW(InvalidValue, "A set without owner needs a new owner to be cloned");
+    Impl::Path path;
+    return Impl::cloneInto(*this, deep, *target, path);
+}
+
+MetadataSet* MetadataSet::Impl::cloneInto(const MetadataSet& source, bool deep, MetadataSetOwner& target, Path& path)
+{
+    if (!path.insert(&source).second)
+        VELMORA_THROW(InvalidFormat, circularMessage(source).c_str());
+    const Impl& from = *source.impl_;
+    const MetaMetadata::MetaMetadataSet* definition = from.definition;
+    if (&target != from.owner)
+        definition = target.partitionDictionary().dictionary()->find(from.key);
+    MetadataSet* copy = MetadataSetFactory::instance().create(from.key, definition, &target);
+    if (!copy)
+        VELMORA_THROW(InvalidMetadataSet, "The set factory made no set");
+    target.metadataSetCloned(source, *copy, deep);
+    Impl& to = *copy->impl_;
+    for (const Elements::value_type& entry : from.elements) {
+        if (!entry.second)
+            continue;
+        Templates::auto_ptr<Element> element = copyElement(source, *entry.second, deep, *copy, path);
+        if (!element.get())
+            continue;
+        Elements::iterator slot = to.elements.find(entry.first);
+        if (slot == to.elements.end()) {
+            to.invalid.reserve(to.invalid.size() + 1);
+            to.invalid.push_back(element.release());
+            continue;
+        }
+        Element* empty = slot->second;
+        slot->second = element.release();
+        delete empty;
+    }
+    for (const Element* invalid : from.invalid) {
+        Templates::auto_ptr<Element> element = copyElement(source, *invalid, deep, *copy, path);
+        if (element.get()) {
+            to.invalid.reserve(to.invalid.size() + 1);
+            to.invalid.push_back(element.release());
+        }
+    }
+    path.erase(&source);
+    return copy;
+}
+
+namespace {
+
+// The copy of the set a strong reference of source names, null when source's
+// owner holds none.
+template <typename CloneInto>
+const Types::UUID* clonedTarget(const MetadataSet& source, const Types::Reference& reference, CloneInto cloneInto)
+{
+    MetadataSetOwner* owner = source.owner();
+    if (!owner)
+        return nullptr;
+    const Templates::vector<MetadataSet*> found = owner->find(MetadataULs::instanceUID(), reference);
+    if (found.empty())
+        return nullptr;
+    return cloneInto(*found.front())->instanceUID();
+}
+
+bool isStrong(const Types::Reference& reference)
+{
+    return dynamic_cast<const Types::StrongReference*>(&reference) != nullptr;
+}
+
+} // namespace
+
+Templates::auto_ptr<Element> MetadataSet::Impl::copyElement(const MetadataSet& source, const Element& element,
+                                                            bool deep, MetadataSet& copy, Path& path)
+{
+    Templates::auto_ptr<Element> none;
+    MetadataSetOwner& target = *copy.owner();
+    auto cloneInto = [deep, &target, &path](const MetadataSet& set) {
+        return Impl::cloneInto(set, deep, target, path);
+    };
+    if (const ReferenceElement* single = dynamic_cast<const ReferenceElement*>(&element)) {
+        if (!deep || !single->value() || !isStrong(*single->value()))
+            return none;
+        const Types::UUID* id = clonedTarget(source, *single->value(), cloneInto);
+        if (!id)
+            return none;
+        Templates::auto_ptr<Types::Reference> reference(new Types::StrongReference(*id));
+        return Templates::auto_ptr<Element>(new ReferenceElement(reference, element.metaAttribute(), copy));
+    }
+    if (const CollectionReferenceElement* many = dynamic_cast<const CollectionReferenceElement*>(&element)) {
+        if (!deep || many->size() <= 0 || !isStrong(many->at(0)))
+            return none;
+        const int itemSize = Types::Identifiers::typeSize(Types::Identifiers::StrongReference);
+        Templates::auto_ptr<CollectionReferenceElement> collection;
+        if (dynamic_cast<const ArrayReferenceElement*>(many)) {
+            Templates::auto_ptr<Types::Array> items(new Types::Array(itemSize));
+            collection.reset(new ArrayReferenceElement(items, element.metaAttribute(), copy));
+        } else {
+            Templates::auto_ptr<Types::Batch> items(new Types::Batch(itemSize));
+            collection.reset(new BatchReferenceElement(items, element.metaAttribute(), copy));
+        }
+        for (int i = 0; i < many->size(); ++i) {
+            const Types::UUID* id = clonedTarget(source, many->at(static_cast<unsigned int>(i)), cloneInto);
+            if (id)
+                collection->appendUnverifiedReference(
+                    Templates::auto_ptr<Types::Reference>(new Types::StrongReference(*id)));
+        }
+        return Templates::auto_ptr<Element>(collection.release());
+    }
+    if (dynamic_cast<const SimpleElement*>(&element) || dynamic_cast<const CollectionElement*>(&element)) {
+        const Detail::AttributeFacts facts = Detail::attributeFacts(element.metaAttribute().get());
+        if (facts.definition && facts.definition->universalLabel() == MetadataULs::instanceUID()) {
+            Templates::auto_ptr<Types::SimpleDataType> id(
+                new Types::UUID(Types::Factories::UID::generateUUID(Types::Factories::UID::TIME_SNAP_VERSION_1)));
+            return Templates::auto_ptr<Element>(new SimpleElement(id, element.metaAttribute(), copy));
+        }
+        return element.clone(copy);
+    }
+    return none;
 }
 
 } // namespace Metadata

@@ -21,6 +21,7 @@
 #include "MetaMetadata/Dictionary.h"
 #include "Packs/PrimerPack.h"
 #include "Platform/Portability.h"
+#include "Regrouping_impl.h"
 #include "Types/Factories/UID.h"
 #include "Types/StrongReference.h"
 #include "Types/UUID.h"
@@ -167,6 +168,8 @@ struct PartitionMetadata::Impl {
     void generate();
 
     void checkIdentifiers() const;
+    void serializeBackwardReferences(DataIO::DataSink& sink, bool withDarkData, bool experimentalFirst,
+                                     bool withPrimer);
     void writePrimer(DataIO::DataSink& sink);
     void writeDark(DataIO::DataSink& sink) const;
 
@@ -188,6 +191,7 @@ struct PartitionMetadata::Impl {
     unsigned long long sizeWithDark;
     unsigned long long sizeWithoutDark;
     DarkSets dark;
+    Templates::SharedPtr<bool> alive;
 };
 
 void PartitionMetadata::Impl::replayElement(PartitionMetadataListener& listener, MetadataSet& set, Element& element)
@@ -321,6 +325,40 @@ void PartitionMetadata::Impl::writeDark(DataIO::DataSink& sink) const
         (*d)->serialize(sink);
 }
 
+// Every set after the sets it references: the Preface, the structural sets
+// in reverse reference order, then the other sets in reverse order. With
+// experimentalFirst the non-structural sets whose key byte 9 is 0F come
+// first, in reference order. Every check runs before the first byte.
+void PartitionMetadata::Impl::serializeBackwardReferences(DataIO::DataSink& sink, bool withDarkData,
+                                                          bool experimentalFirst, bool withPrimer)
+{
+    Templates::vector<const MetadataSet*> order;
+    order.reserve(sets.size());
+    self.calculateSerializationOrder(order, withDarkData, true);
+    Templates::vector<const MetadataSet*> structural, other, experimental;
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const KLV::Key& key = order[i]->key();
+        if (KLV::isStructuralMetadataSet(key))
+            structural.push_back(order[i]);
+        else if (experimentalFirst && key.rawBuffer()[8] == 0x0F)
+            experimental.push_back(order[i]);
+        else
+            other.push_back(order[i]);
+    }
+    checkIdentifiers();
+    if (withPrimer)
+        writePrimer(sink);
+    for (const MetadataSet* set : experimental)
+        set->serialize(sink, *dictionary, withDarkData);
+    order.front()->serialize(sink, *dictionary, withDarkData);
+    for (std::size_t i = structural.size(); i-- > 0;)
+        structural[i]->serialize(sink, *dictionary, withDarkData);
+    for (std::size_t i = other.size(); i-- > 0;)
+        other[i]->serialize(sink, *dictionary, withDarkData);
+    if (withDarkData)
+        writeDark(sink);
+}
+
 PartitionMetadata::PartitionMetadata(Templates::auto_ptr<PartitionDictionary> dictionary) : impl_(nullptr)
 {
     if (!dictionary.get())
@@ -331,6 +369,7 @@ PartitionMetadata::PartitionMetadata(Templates::auto_ptr<PartitionDictionary> di
     dictionary.release();
     impl_->index = shared;
     try {
+        impl_->alive = Templates::SharedPtr<bool>(new bool(true), true);
         impl_->add(ListenerPtr(impl_->index));
     } catch (...) {
         delete impl_->dictionary;
@@ -341,6 +380,7 @@ PartitionMetadata::PartitionMetadata(Templates::auto_ptr<PartitionDictionary> di
 
 PartitionMetadata::~PartitionMetadata()
 {
+    *impl_->alive = false;
     for (Sets::iterator i = impl_->sets.begin(); i != impl_->sets.end(); ++i) {
         impl_->destroy(i->second);
         i->second = nullptr;
@@ -508,6 +548,11 @@ PartitionMetadata::const_iterator PartitionMetadata::begin() const { return impl
 PartitionMetadata::const_iterator PartitionMetadata::end() const { return impl_->sets.end(); }
 PartitionMetadata::dark_iterator PartitionMetadata::darkBegin() const { return impl_->dark.begin(); }
 PartitionMetadata::dark_iterator PartitionMetadata::darkEnd() const { return impl_->dark.end(); }
+
+Templates::SharedPtr<const bool> PartitionMetadata::lifetime() const
+{
+    return Templates::SharedPtr<const bool>(impl_->alive);
+}
 
 const PartitionDictionary& PartitionMetadata::partitionDictionary() const { return *impl_->dictionary; }
 PartitionDictionary& PartitionMetadata::partitionDictionary() { return *impl_->dictionary; }
@@ -749,9 +794,15 @@ void PartitionMetadata::serialize(DataIO::DataSink& sink, bool withDarkData, Ser
         serializeForwardReferences(sink, withDarkData, false, withPrimer);
         return;
     case REGROUPED_FORWARD_REFERENCES:
+        Detail::regroupPackagesAndTracks(*this);
+        serializeForwardReferences(sink, withDarkData, true, withPrimer);
+        return;
     case REGROUPED_BACKWARD_REFERENCES:
     case REGROUPED_BACKWARD_REFERENCES_EXPERIMENTAL_FIRST:
-        VELMORA_THROW(NotImplemented, "Regrouped serialization orders are not implemented");
+        Detail::regroupPackagesAndTracks(*this);
+        impl_->serializeBackwardReferences(sink, withDarkData, order == REGROUPED_BACKWARD_REFERENCES_EXPERIMENTAL_FIRST,
+                                           withPrimer);
+        return;
     default:
         VELMORA_THROW(InvalidValue, "Unknown serialization order");
     }

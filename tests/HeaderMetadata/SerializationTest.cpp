@@ -174,8 +174,6 @@ TEST(Serialization, UnknownOrdersWriteNothing)
     Tree t;
     for (int order : {-1, 6, 99})
         expectFault(*t.m, {"unknown", order, "Unknown serialization order", false});
-    for (int order : {3, 4, 5})
-        expectFault(*t.m, {"regrouped", order, "Regrouped serialization orders are not implemented", false});
 }
 
 TEST(Serialization, TagsAreGeneratedWheneverTheyArePending)
