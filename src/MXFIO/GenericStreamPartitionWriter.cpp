@@ -22,11 +22,16 @@ const unsigned char FILL_BER_SIZE = 4;
 struct GenericStreamPartitionWriter::Impl {
     VELMORA_CLASS_ALLOCATION
 
-    Impl(Templates::auto_ptr<GenericStream::Source>& s, unsigned int body) : source(s), bodySID(body), done(false) {}
+    Impl(Templates::auto_ptr<GenericStream::Source>& s, unsigned int body)
+        : source(s), bodySID(body), done(false), partitionBytes(0)
+    {
+    }
 
     Templates::auto_ptr<GenericStream::Source> source;
     unsigned int bodySID;
     bool done;
+    // Bytes since the last partition pack: the KAG grid of the units.
+    unsigned long long partitionBytes;
 };
 
 GenericStreamPartitionWriter::GenericStreamPartitionWriter(Templates::auto_ptr<GenericStream::Source> source,
@@ -62,10 +67,12 @@ AbstractPartitionWriter::PartitionResult GenericStreamPartitionWriter::writePart
                    "GenericStreamPartition is a body partition and does not support runIn.");
     VELMORA_ASSERT(InvalidValue, (partitionKind == PartitionPack::BODY_PARTITION),
                    "GenericStreamPartition must be a body partition.");
-    return CommonPartitionWriter::writePartition(metadata, Packs::PartitionPack::BODY_PARTITION,
-                                                 Packs::PartitionPack::GENERIC_STREAM_PARTITION, thisPartition,
-                                                 previousPartition, footerPartition, operationalPattern,
-                                                 essenceContainers, false, false, true, finalPartition, 0, chain);
+    PartitionResult result = CommonPartitionWriter::writePartition(
+        metadata, Packs::PartitionPack::BODY_PARTITION, Packs::PartitionPack::GENERIC_STREAM_PARTITION, thisPartition,
+        previousPartition, footerPartition, operationalPattern, essenceContainers, false, false, true, finalPartition, 0,
+        chain);
+    impl_->partitionBytes = result.second;
+    return result;
 }
 
 AbstractPartitionWriter::Status GenericStreamPartitionWriter::writeData(DataIO::Chain& chain, bool& splitAllowed,
@@ -74,17 +81,23 @@ AbstractPartitionWriter::Status GenericStreamPartitionWriter::writeData(DataIO::
 {
     if (impl_->done)
         return FINISHED;
-    const bool more = impl_->source->next(chain, splitAllowed, updater, duration);
+    // The unit comes through a chain of its own, so that its fill is
+    // measured from the partition pack whatever the output chain holds.
+    DataIO::Chain unit;
+    const bool more = impl_->source->next(unit, splitAllowed, updater, duration);
+    impl_->partitionBytes += unit.data_size();
     if (more) {
         const unsigned int sourceKAG = impl_->source->kagSize();
         if (sourceKAG != 0 && splitAllowed) {
-            DataIO::ChainDataSinkAdapter sink(DataIO::Memory::MemoryBlockFactory::instance(), chain,
-                                              chain.data_size(), PARTITION_BLOCK_SIZE);
+            DataIO::ChainDataSinkAdapter sink(DataIO::Memory::MemoryBlockFactory::instance(), unit,
+                                              impl_->partitionBytes, PARTITION_BLOCK_SIZE);
             Utils::kagAlign(sink, sourceKAG, FILL_BER_SIZE);
+            impl_->partitionBytes = sink.absoluteOffset();
         }
-        if (!impl_->source->done())
-            return IN_PROGRESS;
     }
+    chain.push_back(unit);
+    if (more && !impl_->source->done())
+        return IN_PROGRESS;
     impl_->done = true;
     return FINISHED;
 }

@@ -120,11 +120,13 @@ Layout checkLayout(const unsigned char* bytes, unsigned long long size, const La
         size_t i = first + 1;
         while (i < last && KLV::isFillItem(items[i].key))
             ++i;
-        const unsigned long long contentStart = i < last ? items[i].offset : items[first].offset + items[first].size;
+        const unsigned long long contentStart =
+            i < last ? items[i].offset : items[last - 1].offset + items[last - 1].size;
         pack.packAndFillBytes = contentStart - pack.offset;
-        // Every fill item of the partition ends on its grid.
+        // Every fill item of the partition ends on its grid, which starts at
+        // the partition pack.
         for (size_t f = first + 1; f < last; ++f)
-            if (KLV::isFillItem(items[f].key) && !onGrid(items[f].offset + items[f].size, pack.kagSize))
+            if (KLV::isFillItem(items[f].key) && !onGrid(items[f].offset + items[f].size - pack.offset, pack.kagSize))
                 layout.problems.push_back(at(items[f].offset) + "fill ends off the KAG grid of " +
                                           std::to_string(pack.kagSize));
         if (pack.headerByteCount != 0) {
