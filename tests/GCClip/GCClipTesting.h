@@ -21,3 +21,11 @@ Velmora::Templates::SharedPtr<Velmora::DataIO::SliceSource> readerOver(const std
 std::vector<std::vector<unsigned char>> systemMetadataPacks(const std::string& fixture);
 
 } // namespace VelmoraTest
+
+#include "MetaMetadata/Dictionary.h"
+
+namespace VelmoraTest {
+// The standard dictionary with a source package's Tracks limited to one, so
+// that a second track is refused.
+Velmora::Templates::SharedPtr<Velmora::MetaMetadata::Dictionary> oneTrackDictionary();
+} // namespace VelmoraTest
