@@ -25,22 +25,6 @@ using GCTesting::PictureAnalyzer;
 
 namespace {
 
-using SegmentPtr = std::unique_ptr<IndexTables::IndexTableSegment>;
-
-std::vector<SegmentPtr> segmentsOf(const GCTesting::AssembledFile& file)
-{
-    std::vector<SegmentPtr> segments;
-    DataIO::Memory::MemoryDataSource source(file.bytes.data() + file.indexStart, file.indexSize);
-    KLV::Reader reader(source);
-    while (source.remaining() != 0) {
-        unsigned long long skipped = 0;
-        Templates::auto_ptr<KLV::Packet> packet = reader.nextKLV(skipped, 0);
-        if (KLV::isIndexTableKlvSegment(packet->key()))
-            segments.emplace_back(new IndexTables::IndexTableSegment(*packet, nullptr));
-    }
-    return segments;
-}
-
 // ANC elements whose sizes vary: element i carries i + 1 payload bytes.
 Bytes ancStream(unsigned elements)
 {
@@ -89,11 +73,11 @@ TEST(Index, DeltasLandOnTheElementKeys)
         for (unsigned long long unit : file.units)
             EXPECT_EQ(0u, (unit - file.bodyStart) % 512);
 
-        const std::vector<SegmentPtr> segments = segmentsOf(file);
+        const auto segments = GCTesting::indexSegments(file);
         ASSERT_FALSE(segments.empty());
         std::set<unsigned long long> landed;
         unsigned entries = 0;
-        for (const SegmentPtr& s : segments) {
+        for (const auto& s : segments) {
             for (unsigned i = 0; i < s->indexEntryCount(); ++i, ++entries) {
                 const IndexTables::IndexEntry& entry = s->indexEntry(i);
                 EXPECT_EQ(file.units[entries] - file.bodyStart, entry.streamOffset());

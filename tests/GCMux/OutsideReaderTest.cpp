@@ -3,6 +3,9 @@
 // of each track back byte for byte, the duration.
 #include "GCFileAssembler.h"
 #include "GCMuxTesting.h"
+#include "GCReplay.h"
+#include "IndexTables/IndexEntry.h"
+#include "IndexTables/IndexTableSegment.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +128,54 @@ TEST(OutsideReaders, PictureAndTwoPCMTracks)
         }
         EXPECT_EQ("400\n", run("mediainfo --Inform='General;%Duration%' '" + path + "'"));
     }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> frameHashes(const std::string& path)
+{
+    std::vector<std::string> hashes;
+    std::istringstream lines(run("ffmpeg -v error -i '" + path + "' -map 0:v -f framemd5 -"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        hashes.push_back(line.substr(line.rfind(',') + 1));
+    }
+    return hashes;
+}
+
+// The long-GOP pictures of an ffmpeg file multiplexed again: the index
+// entries the generator writes equal the file's own, and ffmpeg decodes the
+// same frames in the same order.
+TEST(OutsideReaders, LongGopPicturesReplayed)
+{
+    const std::string fixture = "op1a_mpeg2_longgop_bodies.mxf";
+    MuxFixture f;
+    GCTesting::ReplayPictureAnalyzer* replay = f.add(new GCTesting::ReplayPictureAnalyzer(fixture), false);
+    ASSERT_EQ(263u, replay->pictures.size());
+    Templates::auto_ptr<GenericContainer::Source> source = f.mux->commit();
+    const GCTesting::AssembledFile file = GCTesting::assemble(*f.metadata, *source, MXFIO::INDEX_SEGMENT_CHOOSE);
+
+    std::vector<GCTesting::FixtureEntry> written;
+    for (const auto& segment : GCTesting::indexSegments(file))
+        for (unsigned i = 0; i < segment->indexEntryCount(); ++i) {
+            const IndexTables::IndexEntry& e = segment->indexEntry(i);
+            written.push_back({e.temporalOffset(), e.keyFrameOffset(), e.flags()});
+        }
+    ASSERT_EQ(replay->entries.size(), written.size());
+    for (size_t i = 0; i < written.size(); ++i)
+        EXPECT_EQ(replay->entries[i], written[i]) << "entry " << i;
+
+    if (!haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing (.ci/run installs it)";
+    VelmoraTest::TempDir dir;
+    const std::string path = dir.file("replay.mxf");
+    save(path, file.bytes);
+    const std::vector<std::string> expected = frameHashes(VelmoraTest::dataFile(fixture));
+    ASSERT_EQ(263u, expected.size());
+    EXPECT_EQ(expected, frameHashes(path));
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include "DataIO/Chain.h"
 #include "DataIO/Memory/MemoryDataSink.h"
+#include "DataIO/Memory/MemoryDataSource.h"
+#include "KLV/Packet.h"
+#include "KLV/Reader.h"
 #include "DataIO/Slice.h"
 #include "MXFIO/FutureUpdater.h"
 #include "Metadata/Structural/ContentStorage.h"
@@ -220,6 +223,20 @@ AssembledFile assemble(Metadata::PartitionMetadata& metadata, GenericContainer::
     for (unsigned long long u : units)
         file.units.push_back(file.bodyStart + u);
     return file;
+}
+
+std::vector<std::unique_ptr<IndexTables::IndexTableSegment>> indexSegments(const AssembledFile& file)
+{
+    std::vector<std::unique_ptr<IndexTables::IndexTableSegment>> segments;
+    DataIO::Memory::MemoryDataSource source(file.bytes.data() + file.indexStart, file.indexSize);
+    KLV::Reader reader(source);
+    while (source.remaining() != 0) {
+        unsigned long long skipped = 0;
+        Templates::auto_ptr<KLV::Packet> packet = reader.nextKLV(skipped, 0);
+        if (KLV::isIndexTableKlvSegment(packet->key()))
+            segments.emplace_back(new IndexTables::IndexTableSegment(*packet, nullptr));
+    }
+    return segments;
 }
 
 } // namespace GCTesting

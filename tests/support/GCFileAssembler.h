@@ -10,6 +10,9 @@
 #include "Metadata/PartitionMetadata.h"
 #include "Templates/Rational.h"
 
+#include "IndexTables/IndexTableSegment.h"
+
+#include <memory>
 #include <vector>
 
 namespace GCTesting {
@@ -32,5 +35,8 @@ struct AssembledFile {
 // body, all segments in the footer) with the given layout.
 AssembledFile assemble(Velmora::Metadata::PartitionMetadata& metadata, Velmora::GenericContainer::Source& source,
                        Velmora::MXFIO::IndexTableSegmentType layout);
+
+// The footer's index segments, parsed back.
+std::vector<std::unique_ptr<Velmora::IndexTables::IndexTableSegment>> indexSegments(const AssembledFile& file);
 
 } // namespace GCTesting
