@@ -117,6 +117,9 @@ private:
     void gatherEditUnits(AnalyzerEntry& entry, unsigned int entryIndex, EditUnit& element);
     void fetchEditUnit(AnalyzerEntry& entry, unsigned int entryIndex, const Templates::Rational<long long>& clock,
                        EditUnit& unit);
+    // Bytes of the element's value in one package, as the index layout
+    // places a fill item after it.
+    unsigned int valueBytes(const AnalyzerEntry& entry, unsigned int bounded);
     // False when no track has a known duration.
     bool smallestDurationInSeconds(Templates::Rational<long long>& smallest) const;
     void updateToSmallestDuration(const Templates::Rational<long long>& seconds);

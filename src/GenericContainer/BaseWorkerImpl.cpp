@@ -7,6 +7,7 @@
 #include "GenericContainer/GenericContainerIndexTableGenerator.h"
 #include "GenericContainer/IndexEntryBuilder.h"
 #include "GenericContainer/NullEssenceProvider.h"
+#include "GenericContainer/RateRatio.h"
 #include "KLV/Key.h"
 #include "Metadata/Structural/PackageHelpers.h"
 #include "Metadata/Structural/Sequence.h"
@@ -432,6 +433,21 @@ GenericContainerIndexTableGenerator* BaseWorkerImpl::baseIndexGenerator()
     return dynamic_cast<GenericContainerIndexTableGenerator*>(impl_->generator.get());
 }
 
+unsigned int BaseWorkerImpl::valueBytes(const AnalyzerEntry& entry, unsigned int bounded)
+{
+    // The index puts the fill after a constant element at its key, length
+    // and value: the value of one package, not of one analyzer edit unit.
+    // The system item brings its own key and length in its bytes.
+    const unsigned int kl = impl_->klLength_;
+    if (entry.systemItem)
+        return bounded > kl ? bounded - kl : 0;
+    if (bounded == 0)
+        return 0;
+    const long long ratio = rateRatio(entry.analyzer->editRate(), impl_->data.rate_);
+    const unsigned long long bytes = static_cast<unsigned long long>(ratio < 1 ? 1 : ratio) * bounded;
+    return bytes > 0xFFFFFFFFULL ? 0xFFFFFFFFU : static_cast<unsigned int>(bytes);
+}
+
 void BaseWorkerImpl::indexTableGeneratorImpl(Templates::auto_ptr<MXFIO::IndexTableGenerator> generator)
 {
     impl_->builder.indexTableGenerator(nullptr);
@@ -446,7 +462,7 @@ void BaseWorkerImpl::indexTableGeneratorImpl(Templates::auto_ptr<MXFIO::IndexTab
     for (const AnalyzerEntry& entry : impl_->data.entries) {
         IndexSegmentInfo::IndexEntryData element;
         element.entryByteCount = entry.entryByteCount;
-        element.boundedSize = entry.analyzer->boundedEditUnitSize();
+        element.boundedSize = valueBytes(entry, entry.analyzer->boundedEditUnitSize());
         element.itemPadSize = entry.itemPadSize;
         element.temporalDependencies = entry.analyzer->containsTemporalDependencies();
         element.extendedEntry = entry.extendedEntry;

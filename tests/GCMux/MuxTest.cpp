@@ -329,7 +329,8 @@ TEST(Mux, CallOrder)
         "a.editRate=", "a.preload", "a.containsTemporalDependencies", "a.itemTypeIdentifier",
         "a.essenceElementType", "a.setMetadata", "a.isCBE", "a.boundedEditUnitSize", "a.editRate",
         // the worker: precharge, index layout, timecode
-        "a.getPreChargeDuration", "a.boundedEditUnitSize", "a.containsTemporalDependencies", "a.isCBE",
+        "a.getPreChargeDuration", "a.boundedEditUnitSize", "a.editRate", "a.containsTemporalDependencies",
+        "a.isCBE",
         "a.getDuration", "a.preload", "a.currentTimeCode"};
     EXPECT_EQ(expected, committed);
     log.clear();

@@ -152,6 +152,16 @@ bool Scripted<Kind>::nextEditUnit(EditUnit& unit)
         unsigned char* bytes = holder.block()->data();
         for (unsigned long long i = 0; i < size; ++i)
             bytes[i] = syntheticByte(settings.seed, bytesDelivered + i);
+        if (settings.keyed && size >= 20) {
+            static const unsigned char pack[16] = {0x06, 0x0e, 0x2b, 0x34, 0x02, 0x05, 0x01, 0x01,
+                                                   0x0d, 0x01, 0x03, 0x01, 0x04, 0x01, 0x01, 0x00};
+            std::memcpy(bytes, pack, 16);
+            const unsigned long long length = size - 20;
+            bytes[16] = 0x83;
+            bytes[17] = static_cast<unsigned char>(length >> 16);
+            bytes[18] = static_cast<unsigned char>(length >> 8);
+            bytes[19] = static_cast<unsigned char>(length);
+        }
         blocks.push_back(bytes);
         unit.data.push_back(Templates::auto_ptr<DataIO::Slice>(new DataIO::Slice(holder.block(), 0, size)));
     }
@@ -347,7 +357,7 @@ Structural::FileDescriptor* DataAnalyzer::makeDescriptor(Metadata::PartitionMeta
 
 const Types::UniversalLabel& DataAnalyzer::dataDefinition() const { return Structural::DataDefinitionULs::data(); }
 
-SystemAnalyzer::SystemAnalyzer(const Settings& s) : Scripted(s) {}
+SystemAnalyzer::SystemAnalyzer(const Settings& s) : Scripted(s) { settings.keyed = true; }
 
 const Types::UniversalLabel& SystemAnalyzer::dataDefinition() const { return Structural::DataDefinitionULs::data(); }
 

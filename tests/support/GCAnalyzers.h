@@ -69,6 +69,9 @@ struct Settings {
     std::vector<std::string>* log = nullptr;
     std::string name = "a";
     bool preloadResult = true;
+    // Each edit unit is one KLV of its own (a system metadata pack), as the
+    // system item delivers it.
+    bool keyed = false;
 };
 
 // One analyzer class for every kind: the kind's own base, the scripted

@@ -3,6 +3,7 @@
 #include "Exceptions/Exceptions.h"
 #include "GenericContainer/ContainerData.h"
 #include "GenericContainer/Multiplexer/FrameWorker_impl.h"
+#include "GenericContainer/RateRatio.h"
 #include "GenericContainer/S436M/ANCPacketsAnalyzer.h"
 #include "GenericContainer/S436M/VBIDataAnalyzer.h"
 #include "Metadata/Structural/ContentStorage.h"
@@ -60,17 +61,6 @@ unsigned int lcmKAG(unsigned int a, unsigned int b)
     VELMORA_ASSERT(InvalidValue, lcm <= std::numeric_limits<unsigned int>::max(),
                    "The KAG size does not fit 32 bits");
     return static_cast<unsigned int>(lcm);
-}
-
-// How many analyzer edit units make one content package, rounded up.
-long long rateRatio(const Rational<int>& analyzerRate, const Rational<int>& packageRate)
-{
-    Rational<long long> ratio(analyzerRate);
-    ratio += Rational<long long>(packageRate);
-    ratio -= 1LL;
-    ratio /= Rational<long long>(packageRate);
-    VELMORA_ASSERT(InvalidValue, ratio.denominator() > 0, "The analyzer's edit rate has no ratio to the package rate");
-    return ratio.numerator() / ratio.denominator();
 }
 
 } // namespace
