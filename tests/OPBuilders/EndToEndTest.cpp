@@ -11,6 +11,7 @@
 
 #include "DataIO/File/FileDataSink.h"
 #include "DataIO/Memory/MemoryDataSource.h"
+#include "GenericContainer/ClipWrapper/Wrapper.h"
 #include "GenericContainer/Multiplexer/Mux.h"
 #include "MXFIO/Creator.h"
 #include "MXFIO/Partition.h"
@@ -20,6 +21,7 @@
 #include "Metadata/Structural/PictureDescriptors.h"
 #include "Metadata/Structural/Preface.h"
 #include "OPBuilders/MaterialPackageProxy.h"
+#include "OPBuilders/OPAtomAggregator.h"
 #include "Types/Integers.h"
 #include "Types/ProductVersion.h"
 
@@ -219,6 +221,117 @@ TEST(EndToEnd, Op1aAcceptedByTheLayoutCheckerAndTheReader)
     ASSERT_NE(nullptr, reader.headerPartition()->metadata().get());
     EXPECT_EQ("06.0e.2b.34.04.01.01.01.0d.01.02.01.01.01.09.00",
               operationalPattern(*reader.headerPartition()->metadata()));
+}
+
+} // namespace
+
+namespace {
+
+// One OP-Atom file of clip-wrapped synthetic PCM.
+struct AtomFile {
+    std::unique_ptr<OPBuilders::OPAtomBuilder> builder;
+    Templates::auto_ptr<GenericContainer::Source> source;
+    std::string path;
+    unsigned long long samples = 0;
+    unsigned int seed = 0;
+};
+
+void prepareAtom(AtomFile& file, unsigned int seed, unsigned long long packages)
+{
+    file.seed = seed;
+    file.samples = packages * 1920;
+    file.builder = opAtomBuilder();
+    GenericContainer::ClipWrapper::Wrapper wrapper(file.builder->metadata(), GCTesting::multipleWrappings(),
+                                                   rate(25), Templates::SharedPtr<DataIO::BufferSliceSource>(), 0);
+    GCTesting::Settings pcm;
+    pcm.samplesPerUnit = 1920;
+    pcm.units = packages;
+    pcm.seed = seed;
+    wrapper.addAnalyzer(GCTesting::shared(new GCTesting::PCMAnalyzer(pcm)));
+    file.source = wrapper.commit();
+    Metadata::Structural::SourcePackage* package = onlyFilePackage(*file.builder->metadata());
+    file.builder->topLevelFilePackage(*package);
+    file.builder->createMaterialPackage(startTimecode(), rate(25))->addTracksFrom(0, package);
+    file.builder->update();
+}
+
+// Writes the file after a run-in, patches the clip length and rewrites
+// header and footer with the completed durations.
+void writeAtom(AtomFile& file, const VelmoraTest::TempDir& dir, const char* name, unsigned long long runIn)
+{
+    file.path = dir.file(name);
+    DataIO::File::FileDataSink sink(VelmoraTest::W(file.path.c_str()).c_str(), false, 65536);
+    const std::vector<unsigned char> runInBytes(runIn, 0);
+    if (runIn != 0)
+        sink.write(runInBytes.data(), runIn);
+    MXFIO::Creator creator(file.builder->metadata(), sink, 4096, 0);
+    creator.addEssenceContainer(file.source, MXFIO::INDEX_NONE, MXFIO::INDEX_ALL_SEGMENTS, false,
+                                MXFIO::INDEX_SEGMENT_CHOOSE);
+    for (int call = 0; call < 100000; ++call)
+        if (creator.writeUnit(true) == MXFIO::PullCreator::DONE)
+            break;
+    creator.finishWork(sink);
+    file.builder->update();
+    const unsigned long long footer = creator.partitionPacks().rbegin()->first;
+    for (unsigned long long offset : {0ULL, footer}) {
+        sink.seek(runIn + offset);
+        EXPECT_TRUE(creator.updatePartition(offset, true)) << offset;
+    }
+    sink.flush();
+}
+
+std::string field(const std::string& text, const std::string& key)
+{
+    const size_t at = text.find(key + "=");
+    if (at == std::string::npos)
+        return "";
+    const size_t end = text.find('\n', at);
+    return text.substr(at + key.size() + 1, end - at - key.size() - 1);
+}
+
+// Two OP-Atom files of one clip joined by the aggregator; the second has a
+// run-in of 100 bytes, so its clip length is patched 100 bytes later.
+TEST(EndToEnd, OpAtomFilesOfOneClip)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "ffmpeg or mediainfo missing (.ci/run installs them)";
+    VelmoraTest::TempDir dir;
+    AtomFile files[2];
+    prepareAtom(files[0], 2, 10);
+    prepareAtom(files[1], 3, 12);
+    OPBuilders::OPAtomAggregator aggregator;
+    aggregator.addOPAtomBuilder(files[0].builder.get());
+    aggregator.addOPAtomBuilder(files[1].builder.get());
+    aggregator.commit();
+    writeAtom(files[0], dir, "a.mxf", 0);
+    writeAtom(files[1], dir, "b.mxf", 100);
+
+    std::string umid;
+    for (unsigned k = 0; k < 2; ++k) {
+        AtomFile& file = files[k];
+        SCOPED_TRACE(file.path);
+        // Each material package describes the whole clip: ffprobe lists both
+        // streams, this file's own as stream k.
+        const std::string own = std::to_string(k);
+        const std::string quoted = "'" + file.path + "'";
+        const std::string probe =
+            run("ffprobe -v error -show_entries format=nb_streams,duration:format_tags:stream=duration_ts -of flat " +
+                quoted);
+        EXPECT_EQ("2", field(probe, "format.nb_streams")) << probe;
+        const std::string fileUmid = field(probe, "format.tags.material_package_umid");
+        EXPECT_FALSE(fileUmid.empty()) << probe;
+        if (umid.empty())
+            umid = fileUmid;
+        EXPECT_EQ(umid, fileUmid);
+        EXPECT_EQ(std::to_string(file.samples), field(probe, "streams.stream." + own + ".duration_ts")) << probe;
+
+        const std::string pcmOut = file.path + ".raw";
+        run("ffmpeg -v error -y -i " + quoted + " -map 0:" + own + " -f s16le '" + pcmOut + "'");
+        EXPECT_EQ(GCTesting::syntheticBytes(file.seed, 0, file.samples * 2), VelmoraTest::readFile(pcmOut));
+
+        const std::string info = run("mediainfo " + quoted);
+        EXPECT_NE(std::string::npos, info.find("OP-Atom")) << info;
+    }
 }
 
 } // namespace
