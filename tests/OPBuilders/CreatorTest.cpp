@@ -234,6 +234,19 @@ TEST(Creator, FinishWorkPatchesAfterTheRunIn)
 // FooterPartition and the metadata change, nothing after HeaderByteCount
 // does; the body partition that repeats the metadata and the footer the same,
 // with a run-in and KAG 512.
+// A seek that the sink clamps would put the patch at its end instead.
+TEST(Creator, FinishWorkRefusesAPatchBeyondTheSink)
+{
+    Options o;
+    o.units = VelmoraTest::frames(3);
+    o.units[0].updater = true;
+    o.units[1].updater = true;
+    std::unique_ptr<Written> w = write(o);
+    w->sink.bytes.resize(100);
+    EXPECT_THROW(w->creator->finishWork(w->sink), Exceptions::InvalidValue);
+    EXPECT_EQ(100u, w->sink.bytes.size());
+}
+
 TEST(Creator, UpdatePartitionRewritesOnlyItsOwnBytes)
 {
     struct Case {
