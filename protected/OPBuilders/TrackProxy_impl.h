@@ -41,6 +41,7 @@ public:
     void update();
 
     long long origin() const { return origin_; }
+    unsigned int trackID() const { return trackID_; }
     const Templates::Rational<int>& editRate() const { return editRate_; }
     // Seconds; -1/1 while indefinite.
     const Templates::Rational<long long>& totalClipTime() const { return totalClipTime_; }

@@ -141,8 +141,10 @@ Track* numberTracks(unsigned int k, Metadata::PartitionMetadata& metadata)
                 }
                 break;
             case TIMECODE:
-                package->removeTrack(t);
-                package->addTrack(0, track);
+                if (t != 0) {
+                    package->removeTrack(t);
+                    package->addTrack(0, track);
+                }
                 track->trackID(&zero);
                 break;
             case OTHER:
