@@ -261,19 +261,39 @@ TEST(Proxies, RefusedSources)
     EXPECT_EQ(35, duration(*t->track()));
 }
 
-TEST(Proxies, ClipOverASequenceOfOtherComponents)
+// What update checks of a clip's source track, changed after the clip was
+// added; the material track has its own rate, so the source's is not taken.
+TEST(Proxies, UpdateChecksTheSourceTrack)
 {
-    Utils::Test::DeterministicScope deterministic;
-    std::unique_ptr<GenericOPBuilder> builder = genericBuilder();
-    Metadata::PartitionMetadata& metadata = *builder->metadata();
-    FilePackage p = addFilePackage(metadata, 1, {picture(10)}, containerLabel(1));
-    auto* component = dynamic_cast<Metadata::Structural::StructuralComponent*>(
-        metadata.createMetadataSet(Keys::timecodeComponent()));
-    p.tracks[0]->sequence()->addStructuralComponent(1, component);
-    TrackProxy* t = builder->createMaterialPackage(startTimecode(), rate(25))->addTrack(0, nullptr);
-    t->addClip(p.package, p.tracks[0]);
-    EXPECT_THROW_MESSAGE(builder->update(), Exceptions::InvalidFormat,
-                         "clip != 0: The sequence contains a Structural Component that is not a Source Clip.");
+    struct Case {
+        const char* name;
+        void (*damage)(Metadata::PartitionMetadata&, FilePackage&);
+        const char* message;
+    } cases[] = {
+        {"no edit rate", [](Metadata::PartitionMetadata&, FilePackage& p) { noEditRate(p); },
+         "track_ -> editRate () != 0: Track has no edit rate"},
+        {"edit rate 0", [](Metadata::PartitionMetadata&, FilePackage& p) { zeroRate(p); },
+         "originalEditRate.numerator () != 0: Track edit rate is 0"},
+        {"a component that is no source clip",
+         [](Metadata::PartitionMetadata& m, FilePackage& p) {
+             auto* component =
+                 dynamic_cast<Metadata::Structural::StructuralComponent*>(m.createMetadataSet(Keys::timecodeComponent()));
+             p.tracks[0]->sequence()->addStructuralComponent(1, component);
+         },
+         "clip != 0: The sequence contains a Structural Component that is not a Source Clip."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Utils::Test::DeterministicScope deterministic;
+        std::unique_ptr<GenericOPBuilder> builder = genericBuilder();
+        Metadata::PartitionMetadata& metadata = *builder->metadata();
+        FilePackage p = addFilePackage(metadata, 1, {picture(10)}, containerLabel(1));
+        const Templates::Rational<int> own(25, 1);
+        TrackProxy* t = builder->createMaterialPackage(startTimecode(), rate(25))->addTrack(0, &own);
+        t->addClip(p.package, p.tracks[0]);
+        c.damage(metadata, p);
+        EXPECT_THROW_MESSAGE(builder->update(), Exceptions::InvalidFormat, c.message);
+    }
 }
 
 } // namespace
