@@ -53,6 +53,23 @@ struct Creator::Impl : public CreatorListener {
 
     typedef Templates::map<unsigned long long, Templates::SharedPtr<FutureUpdater>> Updaters;
 
+    void refuseAfterFailure() const
+    {
+        VELMORA_ASSERT(InvalidState, !failed, "A previous writeUnit failed; the output is incomplete.");
+    }
+
+    // The pull creator has moved past the unit already: a unit the sink
+    // refused leaves a hole.
+    void push(DataIO::Chain& chain)
+    {
+        try {
+            adapter.write(chain);
+        } catch (...) {
+            failed = true;
+            throw;
+        }
+    }
+
     Templates::SharedPtr<Metadata::PartitionMetadata> metadata;
     DataIO::DataSink& sink;
     DataIO::ChainSinkDataAdapter adapter;
@@ -60,7 +77,6 @@ struct Creator::Impl : public CreatorListener {
     unsigned long long footerOffset;
     unsigned long long startOffset;
     Updaters updaters;
-    // A unit was pulled but not (wholly) written.
     bool failed;
 };
 
@@ -80,29 +96,19 @@ Creator::~Creator()
 
 Creator::Status Creator::writeUnit(Packs::PartitionPack::PartitionStatus status)
 {
-    VELMORA_ASSERT(InvalidState, !impl_->failed, "A previous writeUnit failed; the output is incomplete.");
+    impl_->refuseAfterFailure();
     DataIO::Chain chain;
     const Status state = nextUnit(status, chain);
-    try {
-        impl_->adapter.write(chain);
-    } catch (...) {
-        impl_->failed = true;
-        throw;
-    }
+    impl_->push(chain);
     return state;
 }
 
 Creator::Status Creator::writeUnit(bool closing)
 {
-    VELMORA_ASSERT(InvalidState, !impl_->failed, "A previous writeUnit failed; the output is incomplete.");
+    impl_->refuseAfterFailure();
     DataIO::Chain chain;
     const Status state = nextUnit(closing, chain);
-    try {
-        impl_->adapter.write(chain);
-    } catch (...) {
-        impl_->failed = true;
-        throw;
-    }
+    impl_->push(chain);
     return state;
 }
 
