@@ -1,12 +1,15 @@
 // Pulling a 256 MiB file of 150 KB units through the pull creator and
-// writing each chain with write(), against write() of the same bytes in
-// units of the same size. Prints the ratio; the creator should stay within
-// 1.5x.
+// writing each chain with write(), and pushing it through the push creator
+// into a file sink (the header rewritten at the end), against write() of the
+// same bytes in units of the same size. Prints the ratios; the creators
+// should stay within 1.5x.
 #include "../tests/support/ScriptedSources.h"
 
 #include "StandardDictionary.h"
 
 #include "DataIO/Chain.h"
+#include "DataIO/File/FileDataSink.h"
+#include "MXFIO/Creator.h"
 #include "MXFIO/PullCreator.h"
 
 #include <benchmark/benchmark.h>
@@ -75,6 +78,36 @@ void PullCreatorWrite(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
+void PushCreatorWrite(benchmark::State& state)
+{
+    using namespace Velmora;
+    const std::string path = outputPath();
+    const Templates::wstring widePath(path.begin(), path.end());
+    unsigned long long bytes = 0;
+    for (auto _ : state) {
+        std::vector<Metadata::Structural::SourcePackage*> packages;
+        Templates::SharedPtr<Metadata::PartitionMetadata> metadata =
+            VelmoraTest::writerMetadata(VelmoraDictionary::standardDictionary(), 1, packages);
+        DataIO::File::FileDataSink sink(widePath.c_str(), false, 1 << 20);
+        MXFIO::Creator creator(metadata, sink, 0, 0);
+        Templates::auto_ptr<GenericContainer::Source> source(new VelmoraTest::ScriptedEssenceSource(
+            VelmoraTest::frames(UNITS, VALUE), packages[0], 512, nullptr,
+            new VelmoraTest::ScriptedIndexGenerator(0, 0)));
+        creator.addEssenceContainer(source, MXFIO::INDEX_NONE, MXFIO::INDEX_NONE, false,
+                                    MXFIO::INDEX_SEGMENT_VARIABLE);
+        while (creator.writeUnit(Packs::PartitionPack::OPEN_INCOMPLETE) != MXFIO::PullCreator::DONE) {
+        }
+        bytes = sink.absoluteOffset();
+        creator.finishWork(sink);
+        sink.seek(0);
+        if (!creator.updatePartition(0, Packs::PartitionPack::CLOSED_COMPLETE))
+            state.SkipWithError("the header did not fit");
+        sink.flush();
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
 void PlainWrite(benchmark::State& state)
 {
     std::vector<unsigned char> unit(UNIT);
@@ -105,6 +138,7 @@ public:
 } // namespace
 
 BENCHMARK(PullCreatorWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PushCreatorWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
@@ -113,8 +147,11 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto creator = reporter.time.find("PullCreatorWrite/real_time"), plain = reporter.time.find("PlainWrite/real_time");
+    auto push = reporter.time.find("PushCreatorWrite/real_time");
     if (creator != reporter.time.end() && plain != reporter.time.end())
         std::printf("\npull creator / plain write(): %.2f (target at most 1.5)\n", creator->second / plain->second);
+    if (push != reporter.time.end() && plain != reporter.time.end())
+        std::printf("push creator / plain write(): %.2f (target at most 1.5)\n", push->second / plain->second);
     benchmark::Shutdown();
     return 0;
 }

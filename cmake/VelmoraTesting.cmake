@@ -1,12 +1,13 @@
 find_package(GTest REQUIRED)
-include(GoogleTest)
+include(${CMAKE_CURRENT_LIST_DIR}/VelmoraDiscoverTests.cmake)
 
-# velmora_add_tests(<name> LABEL <label> SOURCES <files...>)
+# velmora_add_tests(<name> LABEL <label> [THREADS <gtest filter>] SOURCES <files...>)
 # One test executable per area, linked against the shared library and the
-# test support library; every test carries the area's label. Listed sources
-# that do not exist yet are left out with a warning.
+# test support library; every test carries the area's label, and the tests
+# that THREADS selects also `threads` (see velmora_discover_tests). Listed
+# sources that do not exist yet are left out with a warning.
 function(velmora_add_tests name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;THREADS" "SOURCES" ${ARGN})
   set(sources "")
   foreach(src ${ARG_SOURCES})
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src} OR IS_ABSOLUTE ${src})
@@ -21,7 +22,6 @@ function(velmora_add_tests name)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
   target_link_libraries(${name} PRIVATE Velmora velmora_test_support GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+  velmora_discover_tests(${name} LABEL "${ARG_LABEL}" THREADS "${ARG_THREADS}")
   file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/tmp)
 endfunction()

@@ -24,6 +24,7 @@ INDEX = bytes.fromhex("060e2b34025301010d01020101100100")
 LOCAL_SET = bytes.fromhex("060e2b3402530101")
 ESSENCE = bytes.fromhex("060e2b34010201010d010301")
 SYSTEM_ITEM = bytes.fromhex("060e2b34020501010d010301")
+SYSTEM_PACK = bytes.fromhex("060e2b34020501010d01030104010100")
 
 
 def ber(data, at):
@@ -135,6 +136,7 @@ def rfc4122(b):
 def cut_fixture(seeds, name, data):
     short = SHORT[name]
     packs = 0
+    system_packs = 0
     index_klvs = []
     labels, uuids, umids, tags, keys = [], [], [], [], []
     rationals = []
@@ -144,6 +146,10 @@ def cut_fixture(seeds, name, data):
         whole = data[at:at + head + length]
         if key not in keys and len(keys) < 6:
             keys.append(key)
+        if key == SYSTEM_PACK and system_packs < 2:
+            # The pack value alone.
+            seeds.add("systempack", "pack%d_%s" % (system_packs, short), value)
+            system_packs += 1
         if key[:13] == PARTITION and key[13] in (2, 3, 4):
             # Selector, BER sizes of the packet read and of the rewrite, value.
             if packs < 2:
