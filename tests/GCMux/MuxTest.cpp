@@ -7,6 +7,7 @@
 
 #include "DataIO/Memory/MemoryDataSource.h"
 #include "Exceptions/Exceptions.h"
+#include "MXFIO/FutureUpdater.h"
 #include "GenericContainer/S436M/ANCPacketsAnalyzer.h"
 #include "GenericContainer/S436M/VBIDataAnalyzer.h"
 #include "Metadata/Structural/ContentStorage.h"
@@ -151,6 +152,26 @@ TEST(Mux, ItemPadding)
     EXPECT_EQ(8192u, e[0].klvLength + e[1].klvLength);
     EXPECT_EQ(3840u, e[2].length);
     EXPECT_EQ(4096u, e[2].klvLength + e[3].klvLength);
+}
+
+TEST(Mux, PaddedItemTooSmall)
+{
+    for (unsigned int size : {8172u, 9000u}) {
+        SCOPED_TRACE(size);
+        MuxFixture f;
+        f.mux->paddToItem(0, -1, 8192, -1, 0);
+        f.add(new PictureAnalyzer(picture(size, 2)));
+        Templates::auto_ptr<GenericContainer::Source> source = f.mux->commit();
+        DataIO::Chain chain;
+        bool split;
+        Templates::SharedPtr<MXFIO::FutureUpdater> updater;
+        Rational<long long> duration;
+        // An item filled to the byte leaves no room for its fill item.
+        EXPECT_THROW_MESSAGE(source->next(chain, split, updater, duration), Exceptions::InvalidLength,
+                             "itemSize > sliceOffset_ - lastItemSliceOffset_: Trying to store more data in the "
+                             "Generic Container then the edit unit can hold.");
+        EXPECT_EQ(0u, chain.data_size());
+    }
 }
 
 TEST(Mux, EditUnitPadding)
