@@ -343,6 +343,16 @@ TEST(ClipWrapper, CommitRefusals)
     second.pictures(picture(3, 100));
     second.wrapper->commit().reset();
     EXPECT_THROW(second.wrapper->commit(), Exceptions::InvalidState);
+
+    GenericContainerTesting::MetadataPtr bare =
+        GenericContainerTesting::headerMetadata(VelmoraDictionary::standardDictionary(), false);
+    Wrapper withoutStorage(bare, GCTesting::multipleWrappings(), Rational<int>(25),
+                           SharedPtr<DataIO::BufferSliceSource>(), 0);
+    withoutStorage.addAnalyzer(GCTesting::shared(new GCTesting::PCMAnalyzer(pcm(1))));
+    EXPECT_THROW_MESSAGE(withoutStorage.commit(), Exceptions::InvalidFormat,
+                         "contentStorage != 0: Preface has no ContentStorage");
+    EXPECT_THROW(Wrapper(bare, GCTesting::multipleWrappings(), Rational<int>(0), SharedPtr<DataIO::BufferSliceSource>(), 0),
+                 Exceptions::InvalidValue);
 }
 
 TEST(ClipWrapper, EachAnalyzerIsFinalizedOnce)
