@@ -190,11 +190,8 @@ struct DefaultIndexTableGenerator::Impl {
     {
         const unsigned int count = info->indexEntryDataCount();
         if (count > 1)
-            Exceptions::throwAssertionFailure<Exceptions::NotImplemented>(
-                "indexSegmentInfo_->indexEntryDataCount () <= 1",
-                "Cannot generate IndexTables for more then one Clip wrapped element. Please use OP1b or higher or "
-                "discard indexTables.",
-                __FILE__, __LINE__);
+            VELMORA_THROW(NotImplemented, "Cannot generate IndexTables for more then one Clip wrapped element. "
+                                          "Please use OP1b or higher or discard indexTables.");
         if (count == 0)
             return;
         const IndexSegmentInfo::IndexEntryData& data = *info->indexEntryData(0);

@@ -174,8 +174,8 @@ TEST(IndexTableGenerator, Refusals)
         generator.indexStrategies(MXFIO::INDEX_ALL_SEGMENTS, MXFIO::INDEX_ALL_SEGMENTS,
                                   MXFIO::INDEX_SEGMENT_CHOOSE);
         EXPECT_THROW_MESSAGE(generator.indexSegmentType(), Exceptions::NotImplemented,
-                             "indexSegmentInfo_->indexEntryDataCount () <= 1: Cannot generate IndexTables for more "
-                             "then one Clip wrapped element. Please use OP1b or higher or discard indexTables.");
+                             "Cannot generate IndexTables for more then one Clip wrapped element. Please use OP1b or "
+                             "higher or discard indexTables.");
     }
 }
 
@@ -193,4 +193,27 @@ TEST(IndexTableGenerator, StrategiesAfterFirstUse)
     Written written = writeSegments(generator, true);
     ASSERT_EQ(1u, written.segments.size());
     EXPECT_EQ(1u, written.segments[0]->indexEntryCount());
+}
+
+TEST(IndexTableGenerator, SegmentsAfterTheEndOfEssence)
+{
+    struct Case {
+        int final;
+        bool variable;
+        bool expected;
+    };
+    const Case cases[] = {
+        {0, true, false}, {1, true, true}, {2, false, true}, {3, true, true}, {3, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.final) + (c.variable ? " variable" : " constant"));
+        DefaultIndexTableGenerator generator;
+        generator.setupIndexSegments(layoutOf(c.variable ? variableContainer()
+                                                         : std::vector<Element>{constantElement(10020, 10000),
+                                                                                constantElement(3860, 3840)},
+                                              false));
+        generator.indexStrategies(MXFIO::INDEX_NEW_SEGMENTS, static_cast<MXFIO::IndexTableGeneration>(c.final),
+                                  MXFIO::INDEX_SEGMENT_CHOOSE);
+        EXPECT_EQ(c.expected, generator.indexesAfterEndOfEssence());
+    }
 }
