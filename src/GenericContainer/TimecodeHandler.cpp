@@ -48,6 +48,9 @@ struct TimecodeHandler::Impl {
     Rational<int> precharge_;
     Rational<int> editRate;
     TimecodeInfo info;
+    // The package refused the track once: it is not asked again for every
+    // edit unit.
+    bool trackRefused = false;
 
     bool hasMetadata() const { return partitionMetadata.get() != nullptr && package != nullptr; }
 
@@ -143,8 +146,10 @@ void TimecodeHandler::Impl::createTimecodeTrack(long long origin, const Rational
     Structural::TimelineTrack* created = Structural::createTimelineTrack(
         *partitionMetadata, *package, Structural::DataDefinitionULs::timecode12MInactive(), 0, 0,
         Types::Position(0), rate, Utils::Time::convertSecondsToEditUnit(duration, rate));
-    if (created == nullptr)
+    if (created == nullptr) {
+        trackRefused = true;
         return;
+    }
     track = created;
     sequence = created->sequence();
     const Types::Position value(origin);
@@ -179,7 +184,8 @@ void TimecodeHandler::Impl::checkTimeCode(const Utils::TimeCode& a, const Ration
     if (!info.generateTimecodeTrack || constantTimecode_)
         return;
     if (track == nullptr) {
-        setupTimecodeTrack(a, rate, Rational<int>(-1, 1));
+        if (!trackRefused)
+            setupTimecodeTrack(a, rate, Rational<int>(-1, 1));
     } else if (!info.suppressTimecodeDiscontinuities && a.isDefined() && expectedTimecode.isDefined()) {
         const unsigned long long e = expectedTimecode.toFrameCounter();
         const unsigned long long n = a.toFrameCounter();

@@ -6,6 +6,7 @@
 
 #include "Exceptions/Exceptions.h"
 #include "KLV/Key.h"
+#include "MXFIO/FutureUpdater.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +267,30 @@ TEST(Engine, ElementOf16MiBIsRefused)
     }
 }
 
+class NoUpdate : public MXFIO::FutureUpdater {
+public:
+    VELMORA_CLASS_ALLOCATION
+    void update(unsigned long long, unsigned long long&, DataIO::Chain&) override {}
+    bool ready() const override { return false; }
+};
+
+// A frame-wrapped source clears whatever updater it is handed.
+TEST(Engine, UpdaterIsAlwaysEmpty)
+{
+    MuxFixture f;
+    f.add(new PictureAnalyzer(picture(100, 2)));
+    Templates::auto_ptr<GenericContainer::Source> source = f.mux->commit();
+    for (int i = 0; i < 3; ++i) {
+        DataIO::Chain chain;
+        bool split = false;
+        Templates::SharedPtr<MXFIO::FutureUpdater> updater(new NoUpdate, true);
+        Rational<long long> duration;
+        source->next(chain, split, updater, duration);
+        EXPECT_EQ(nullptr, updater.get());
+        EXPECT_TRUE(split);
+    }
+}
+
 TEST(Engine, SourceWithoutAnalyzers)
 {
     MuxFixture f;
@@ -273,10 +298,11 @@ TEST(Engine, SourceWithoutAnalyzers)
     EXPECT_TRUE(source->done());
     DataIO::Chain chain;
     bool split = false;
-    Templates::SharedPtr<MXFIO::FutureUpdater> updater;
+    Templates::SharedPtr<MXFIO::FutureUpdater> updater(new NoUpdate, true);
     Rational<long long> duration;
     EXPECT_FALSE(source->next(chain, split, updater, duration));
     EXPECT_EQ(0u, chain.data_size());
+    EXPECT_EQ(nullptr, updater.get());
     EXPECT_TRUE(source->isCBE());
 }
 

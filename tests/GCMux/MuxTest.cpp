@@ -7,6 +7,7 @@
 
 #include "DataIO/Memory/MemoryDataSource.h"
 #include "Exceptions/Exceptions.h"
+#include "MXFIO/FutureUpdater.h"
 #include "GenericContainer/S436M/ANCPacketsAnalyzer.h"
 #include "GenericContainer/S436M/VBIDataAnalyzer.h"
 #include "Metadata/Structural/ContentStorage.h"
@@ -18,6 +19,8 @@
 #include "Types/UTF16String.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Velmora;
 using namespace GCMuxTesting;
@@ -153,6 +156,26 @@ TEST(Mux, ItemPadding)
     EXPECT_EQ(4096u, e[2].klvLength + e[3].klvLength);
 }
 
+TEST(Mux, PaddedItemTooSmall)
+{
+    for (unsigned int size : {8172u, 9000u}) {
+        SCOPED_TRACE(size);
+        MuxFixture f;
+        f.mux->paddToItem(0, -1, 8192, -1, 0);
+        f.add(new PictureAnalyzer(picture(size, 2)));
+        Templates::auto_ptr<GenericContainer::Source> source = f.mux->commit();
+        DataIO::Chain chain;
+        bool split;
+        Templates::SharedPtr<MXFIO::FutureUpdater> updater;
+        Rational<long long> duration;
+        // An item filled to the byte leaves no room for its fill item.
+        EXPECT_THROW_MESSAGE(source->next(chain, split, updater, duration), Exceptions::InvalidLength,
+                             "itemSize > sliceOffset_ - lastItemSliceOffset_: Trying to store more data in the "
+                             "Generic Container then the edit unit can hold.");
+        EXPECT_EQ(0u, chain.data_size());
+    }
+}
+
 TEST(Mux, EditUnitPadding)
 {
     MuxFixture f;
@@ -163,6 +186,37 @@ TEST(Mux, EditUnitPadding)
     ASSERT_EQ(2u, pulled.starts.size());
     EXPECT_EQ(20000u, pulled.starts[1]);
     EXPECT_EQ(40000u, pulled.bytes.size());
+}
+
+TEST(Mux, KindsInTheOrderTheyWereAdded)
+{
+    for (bool inputOrder : {false, true}) {
+        MuxFixture f;
+        f.mux->useAnalyzerInputOrderToSortContainer(inputOrder);
+        EXPECT_EQ(inputOrder, f.mux->useAnalyzerInputOrderToSortContainer());
+        f.add(new PCMAnalyzer(pcm(1)));
+        f.add(new PictureAnalyzer(picture(100, 1)));
+        const std::vector<Element> e = walk(pull(*f.mux->commit()).bytes);
+        ASSERT_EQ(2u, e.size());
+        EXPECT_EQ(inputOrder ? 0x16 : 0x15, e[0].key[12]);
+    }
+}
+
+// Given only a package: no header metadata, so no analyzer is asked for it.
+TEST(Mux, OnAnExistingPackage)
+{
+    auto metadata = GenericContainerTesting::headerMetadata(VelmoraDictionary::standardDictionary());
+    Structural::SourcePackage* package = GenericContainerTesting::sourcePackage(*metadata);
+    std::vector<std::string> log;
+    Settings s = picture(100, 2);
+    s.log = &log;
+    Mux mux(package, GCTesting::mpeg2FrameWrapped(), Rational<int>(25, 1));
+    mux.addAnalyzer(GCTesting::shared(new PictureAnalyzer(s)), true, Rational<long long>());
+    Templates::auto_ptr<GenericContainer::Source> source = mux.commit();
+    EXPECT_EQ(package, &source->sourcePackage());
+    EXPECT_EQ(log.end(), std::find(log.begin(), log.end(), "a.setMetadata"));
+    EXPECT_EQ(0u, package->tracksCount());
+    EXPECT_EQ(2u, pull(*source).starts.size());
 }
 
 TEST(Mux, CommitCreatesTheFilePackage)

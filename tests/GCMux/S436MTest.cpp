@@ -204,21 +204,21 @@ TEST_F(S436MMetadata, OtherDescriptorIsRefused)
     EXPECT_EQ(0u, package->tracksCount());
 }
 
-// A package that refuses the track: no descriptor, no crash.
-TEST_F(S436MMetadata, RefusedTrack)
+// A package that refuses the track: false, no descriptor, no crash.
+TEST(S436MRefused, PackageRefusesTheTrack)
 {
-    Structural::TimelineTrack* taken = Structural::createTimelineTrack(
-        *metadata, *package, Structural::DataDefinitionULs::data(), 2, 2, Types::Position(0), Rational<int>(25, 1), 1);
-    ASSERT_NE(nullptr, taken);
+    auto dictionary = VelmoraDictionary::buildStandardDictionary();
+    GenericContainerTesting::limitSourcePackageTracks(*dictionary, 0);
+    auto metadata = GenericContainerTesting::headerMetadata(dictionary);
+    Structural::SourcePackage* package = GenericContainerTesting::sourcePackage(*metadata);
+    const unsigned long long sets = metadata->size();
     ANCPacketsAnalyzer anc(GCTesting::sliceSource(hex("00 00")), Rational<int>(25, 1));
-    // TrackID 2 is taken: the package's track listener refuses a second one.
-    const bool made = anc.setMetadata(*metadata, package, 1, 2);
-    if (!made) {
-        EXPECT_EQ(nullptr, package->descriptor());
-        EditUnit unit;
-        EXPECT_TRUE(anc.nextEditUnit(unit));
-        EXPECT_TRUE(anc.finalize());
-    }
+    EXPECT_FALSE(anc.setMetadata(*metadata, package, 1, 2));
+    EXPECT_EQ(nullptr, package->descriptor());
+    EXPECT_EQ(sets, metadata->size());
+    EditUnit unit;
+    EXPECT_TRUE(anc.nextEditUnit(unit));
+    EXPECT_TRUE(anc.finalize());
 }
 
 // Multiplexed beside a picture: the element values pass unchanged under

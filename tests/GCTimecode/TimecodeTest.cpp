@@ -8,14 +8,10 @@
 #include "GenericContainer/EditUnit.h"
 #include "GenericContainer/TimeCodeProvider.h"
 #include "GenericContainer/TimecodeHandler.h"
-#include "MetaMetadata/MetaAttribute.h"
-#include "MetaMetadata/MetaMetadataSet.h"
-#include "MetaMetadata/MetaReferenceCollection.h"
 #include "Metadata/Structural/DataDefinitionULs.h"
 #include "Metadata/Structural/PackageHelpers.h"
 #include "Metadata/Structural/Sequence.h"
 #include "Metadata/Structural/StructuralMetadataKeys.h"
-#include "Metadata/Structural/StructuralMetadataULs.h"
 #include "Metadata/Structural/Track.h"
 
 #include <gtest/gtest.h>
@@ -286,35 +282,11 @@ TEST_F(Timecode, NoTrackWhenSwitchedOffOrWithoutMetadata)
     EXPECT_NO_THROW(close(bare));
 }
 
-// The standard dictionary with the source package's Tracks limited to one.
-Templates::SharedPtr<MetaMetadata::Dictionary> oneTrackDictionary()
-{
-    using namespace MetaMetadata;
-    Templates::SharedPtr<Dictionary> dictionary = VelmoraDictionary::buildStandardDictionary();
-    const KLV::Key& key = StructuralMetadataKeys::sourcePackage();
-    const MetaMetadataSet* original = dictionary->find(key);
-    MetaMetadataSet limited(key);
-    for (auto it = original->metaAttributesBegin(); it != original->metaAttributesEnd(); ++it) {
-        if (it->first != StructuralMetadataULs::tracks()) {
-            limited.addMetaAttribute(it->second);
-            continue;
-        }
-        const MetaReferenceCollection& tracks = dynamic_cast<const MetaReferenceCollection&>(it->second->metaElement());
-        dictionary->add(it->first, Templates::auto_ptr<MetaElement>(new MetaReferenceCollection(
-                                       it->first, MetaCollectionElement::CollectionSizeLimits(0, 1),
-                                       tracks.allowedMetadataSets(), tracks.dataType(), tracks.dataSubType())));
-        limited.addMetaAttribute(Templates::SharedPtr<MetaAttribute>(
-            new MetaAttribute(*dictionary->findMetaElement(it->first), it->second->requiredStatus(),
-                              Templates::auto_ptr<const Types::BaseType>(), it->second->staticLocalTag()),
-            true));
-    }
-    dictionary->add(key, limited);
-    return dictionary;
-}
-
 TEST_F(Timecode, RefusedTrackLeavesTheHandlerWithoutTrack)
 {
-    metadata = GenericContainerTesting::headerMetadata(oneTrackDictionary());
+    auto dictionary = VelmoraDictionary::buildStandardDictionary();
+    GenericContainerTesting::limitSourcePackageTracks(*dictionary, 1);
+    metadata = GenericContainerTesting::headerMetadata(dictionary);
     package = GenericContainerTesting::sourcePackage(*metadata);
     const Rational<int> rate(25, 1);
     ASSERT_NE(nullptr, createTimelineTrack(*metadata, *package, DataDefinitionULs::picture(), 1, 1,
