@@ -343,6 +343,16 @@ TEST(ClipWrapper, CommitRefusals)
     second.pictures(picture(3, 100));
     second.wrapper->commit().reset();
     EXPECT_THROW(second.wrapper->commit(), Exceptions::InvalidState);
+
+    GenericContainerTesting::MetadataPtr bare =
+        GenericContainerTesting::headerMetadata(VelmoraDictionary::standardDictionary(), false);
+    Wrapper withoutStorage(bare, GCTesting::multipleWrappings(), Rational<int>(25),
+                           SharedPtr<DataIO::BufferSliceSource>(), 0);
+    withoutStorage.addAnalyzer(GCTesting::shared(new GCTesting::PCMAnalyzer(pcm(1))));
+    EXPECT_THROW_MESSAGE(withoutStorage.commit(), Exceptions::InvalidFormat,
+                         "contentStorage != 0: Preface has no ContentStorage");
+    EXPECT_THROW(Wrapper(bare, GCTesting::multipleWrappings(), Rational<int>(0), SharedPtr<DataIO::BufferSliceSource>(), 0),
+                 Exceptions::InvalidValue);
 }
 
 TEST(ClipWrapper, EachAnalyzerIsFinalizedOnce)
@@ -527,6 +537,67 @@ TEST(ClipWrapper, BufferSourceMakesTheClip)
     EXPECT_EQ(0x17, klvs[0].key[12]);
     EXPECT_EQ(0x00, klvs[0].key[15]);
     EXPECT_EQ(hostBytes, klvs[0].value);
+}
+
+// A host demultiplexer that fills the buffer as the worker pulls it: the
+// clip is everything it pushed, and the source runs until its input ends.
+class FillingDemultiplexer : public DataIO::SliceSource {
+public:
+    FillingDemultiplexer(DataIO::BufferSliceSource& buffer, const Bytes& bytes) : buffer_(buffer), bytes_(bytes) {}
+    Templates::auto_ptr<DataIO::Slice> read(unsigned long long howMuch) override
+    {
+        const unsigned long long n = std::min<unsigned long long>(howMuch, bytes_.size() - offset_);
+        asked.push_back(howMuch);
+        buffer_.write(VelmoraTest::sliceOf(Bytes(bytes_.begin() + static_cast<long>(offset_),
+                                                 bytes_.begin() + static_cast<long>(offset_ + n))));
+        offset_ += n;
+        return VelmoraTest::sliceOf(Bytes(n, 0));
+    }
+    unsigned long long absoluteOffset() const override { return offset_; }
+    bool endOfStream() const override { return offset_ == bytes_.size(); }
+    unsigned long long skip(unsigned long long) override { return 0; }
+    std::vector<unsigned long long> asked;
+
+private:
+    DataIO::BufferSliceSource& buffer_;
+    Bytes bytes_;
+    unsigned long long offset_ = 0;
+};
+
+TEST(ClipWrapper, DemultiplexerSourceFeedsTheBuffer)
+{
+    DataIO::BufferSliceSource* buffer = new DataIO::BufferSliceSource;
+    SharedPtr<DataIO::BufferSliceSource> shared(buffer, true);
+    const Bytes hostBytes = GCTesting::syntheticBytes(7, 0, 2500);
+    FillingDemultiplexer* demultiplexer = new FillingDemultiplexer(*buffer, hostBytes);
+    Fixture f(0, shared);
+    f.sound(pcm(1));
+    f.wrapper->demultiplexerSource(SharedPtr<DataIO::SliceSource>(demultiplexer, true), 1000);
+    Templates::auto_ptr<Source> source = f.wrapper->commit();
+    Written w = write(*source);
+    EXPECT_EQ((std::vector<unsigned long long>{1000, 1000, 1000}), demultiplexer->asked);
+    std::vector<Klv> klvs = walk(w.bytes);
+    ASSERT_EQ(1u, klvs.size());
+    EXPECT_EQ(hostBytes, klvs[0].value);
+    EXPECT_TRUE(source->done());
+}
+
+// Over an existing package the analyzers make no metadata.
+TEST(ClipWrapper, ExistingPackageGetsNoMetadata)
+{
+    GenericContainerTesting::MetadataPtr metadata =
+        GenericContainerTesting::headerMetadata(VelmoraDictionary::standardDictionary());
+    Metadata::Structural::SourcePackage* package = GenericContainerTesting::sourcePackage(*metadata);
+    Wrapper wrapper(package, GCTesting::multipleWrappings(), Rational<int>(25), SharedPtr<DataIO::BufferSliceSource>(),
+                    0);
+    GCTesting::PCMAnalyzer* a = new GCTesting::PCMAnalyzer(pcm(2));
+    wrapper.addAnalyzer(GCTesting::shared(a));
+    Templates::auto_ptr<Source> source = wrapper.commit();
+    EXPECT_EQ(package, &source->sourcePackage());
+    EXPECT_EQ(nullptr, a->track);
+    EXPECT_EQ(0u, package->tracksCount());
+    Written w = write(*source);
+    EXPECT_EQ(2u * 3840u, walk(w.bytes).at(0).length);
 }
 
 } // namespace
