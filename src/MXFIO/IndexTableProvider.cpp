@@ -1,0 +1,578 @@
+#include "MXFIO/IndexTableProvider.h"
+
+#include "Exceptions/Exceptions.h"
+#include "IndexTables/IndexTableSegmentWithGOPInfo.h"
+#include "KLV/Packet.h"
+#include "MXFIO/Partition.h"
+#include "MXFIO/PositionArithmetic_impl.h"
+#include "MXFIO/Reader2.h"
+#include "Packs/PartitionPack.h"
+#include "Platform/Portability.h"
+#include "Platform/Synchronization.h"
+#include "Types/Integers.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace Velmora {
+namespace MXFIO {
+
+namespace {
+
+__extension__ typedef __int128 Int128;
+
+long long startOf(const IndexTables::IndexTableSegment& segment) { return segment.indexStartPosition().value(); }
+long long durationOf(const IndexTables::IndexTableSegment& segment) { return segment.indexDuration().value(); }
+
+// start <= editUnit < start + duration, formed without a sum.
+bool holds(const IndexTables::IndexTableSegment& segment, long long editUnit)
+{
+    const long long start = startOf(segment);
+    const long long duration = durationOf(segment);
+    if (duration <= 0 || editUnit < start)
+        return false;
+    return static_cast<unsigned long long>(editUnit) - static_cast<unsigned long long>(start) <
+           static_cast<unsigned long long>(duration);
+}
+
+bool openEnded(const IndexTables::IndexTableSegment& segment) { return durationOf(segment) <= 0; }
+
+// start + duration in a wider type, so no segment can make it wrap.
+Int128 endOf(const IndexTables::IndexTableSegment& segment)
+{
+    return static_cast<Int128>(startOf(segment)) + durationOf(segment);
+}
+
+// What a set of segments read from one partition covers: the first edit
+// unit and the count up to the greatest end (at least 0).
+void extent(const Templates::vector<SegmentPtr>& segments, bool smallestStart, long long& first, long long& count)
+{
+    first = startOf(*segments.front());
+    Int128 end = 0;
+    for (const SegmentPtr& s : segments) {
+        if (smallestStart)
+            first = std::min(first, startOf(*s));
+        end = std::max(end, endOf(*s));
+    }
+    const Int128 span = end - first;
+    count = span < 0 ? 0
+                     : span > std::numeric_limits<long long>::max() ? std::numeric_limits<long long>::max()
+                                                                     : static_cast<long long>(span);
+}
+
+unsigned int millisecondsSinceMidnight()
+{
+    const Platform::Time t = Platform::utctime();
+    return static_cast<unsigned int>(((t.hours * 60 + t.minutes) * 60 + t.seconds) * 1000 + t.milliseconds);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// IndexTableCompleteCache
+
+struct IndexTableCompleteCache::Impl {
+    VELMORA_CLASS_ALLOCATION
+
+    Impl(unsigned int index, unsigned int body) : indexSID(index), bodySID(body) {}
+
+    unsigned int indexSID;
+    unsigned int bodySID;
+    Templates::multimap<long long, SegmentPtr> segments;
+};
+
+IndexTableCompleteCache::IndexTableCompleteCache(unsigned int indexSID, unsigned int bodySID)
+    : impl_(new Impl(indexSID, bodySID))
+{
+}
+
+IndexTableCompleteCache::~IndexTableCompleteCache() { delete impl_; }
+
+unsigned long long IndexTableCompleteCache::size() const { return impl_->segments.size(); }
+
+void IndexTableCompleteCache::add(SegmentPtr segment)
+{
+    if (segment.get() == nullptr)
+        return;
+    if (segment->bodySID().value() != impl_->bodySID)
+        VELMORA_THROW(InvalidID, "Trying to cache an IndexTableSegment with different bodySID");
+    if (segment->indexSID() != nullptr && segment->indexSID()->value() != impl_->indexSID)
+        VELMORA_THROW(InvalidID, "Trying to cache an IndexTableSegment with different indexSID");
+    const long long start = startOf(*segment);
+    const long long duration = durationOf(*segment);
+    auto same = impl_->segments.equal_range(start);
+    for (auto i = same.first; i != same.second; ++i)
+        if (durationOf(*i->second) == duration)
+            return;
+    // Placed after every segment with the same start.
+    impl_->segments.insert(same.second, std::make_pair(start, segment));
+}
+
+SegmentPtr IndexTableCompleteCache::segment(long long editUnit)
+{
+    auto& segments = impl_->segments;
+    if (segments.empty())
+        return SegmentPtr();
+    auto i = segments.upper_bound(editUnit);
+    if (i != segments.begin())
+        --i;
+    for (;;) {
+        if (holds(*i->second, editUnit) || openEnded(*i->second))
+            return i->second;
+        if (i == segments.begin())
+            return SegmentPtr();
+        --i;
+    }
+}
+
+SegmentPtr IndexTableCompleteCache::lastSegment()
+{
+    if (impl_->segments.empty())
+        return SegmentPtr();
+    return impl_->segments.rbegin()->second;
+}
+
+// ---------------------------------------------------------------------------
+// IndexTableProviderBase
+
+struct IndexTableProviderBase::Impl {
+    VELMORA_CLASS_ALLOCATION
+
+    Impl(Templates::SharedPtr<IndexTableCache> c, unsigned int sid) : cache(c), indexSID(sid) {}
+
+    Templates::SharedPtr<IndexTableCache> cache;
+    unsigned int indexSID;
+};
+
+IndexTableProviderBase::IndexTableProviderBase(Templates::SharedPtr<IndexTableCache> cache, unsigned int indexSID)
+    : impl_(new Impl(cache, indexSID))
+{
+    if (cache.get() == nullptr) {
+        delete impl_;
+        VELMORA_THROW(InvalidValue, "An index table provider needs a cache");
+    }
+}
+
+IndexTableProviderBase::~IndexTableProviderBase() { delete impl_; }
+
+IndexTableCache& IndexTableProviderBase::cache() const { return *impl_->cache; }
+unsigned int IndexTableProviderBase::indexSID() const { return impl_->indexSID; }
+
+SegmentPtr IndexTableProviderBase::segment(long long editUnit)
+{
+    SegmentPtr found = impl_->cache->segment(editUnit);
+    if (found.get() != nullptr)
+        return found;
+    return loadSegment(editUnit);
+}
+
+SegmentPtr IndexTableProviderBase::lastSegment() { return impl_->cache->lastSegment(); }
+
+SegmentPtr IndexTableProviderBase::loadSegment(long long) { return SegmentPtr(); }
+
+Templates::vector<SegmentPtr> IndexTableProviderBase::readPartitionSegments(Partition* partition,
+                                                                           unsigned int indexSID,
+                                                                           IndexTableCache& cache)
+{
+    Templates::vector<SegmentPtr> result;
+    try {
+        if (partition == nullptr || partition->partitionPack().indexSID() != indexSID)
+            return result;
+        partition->rewind();
+        for (;;) {
+            Templates::auto_ptr<KLV::Packet> packet = partition->nextIndexTableSegmentsKLV();
+            if (packet.get() == nullptr)
+                break;
+            SegmentPtr segment(new IndexTables::IndexTableSegmentWithGOPInfo(*packet, nullptr), true);
+            const Types::UInt32* byteCount = segment->editUnitByteCount();
+            const bool usable = (byteCount != nullptr && byteCount->value() != 0) || segment->indexEntryCount() > 0;
+            if (!usable)
+                continue;
+            cache.add(segment);
+            result.push_back(segment);
+        }
+    } catch (const Exceptions::BaseException&) {
+        // A damaged or foreign segment ends this partition's index.
+    }
+    return result;
+}
+
+SegmentPtr IndexTableProviderBase::segmentInPartition(Partition* partition, long long editUnit)
+{
+    Templates::vector<SegmentPtr> segments = readPartitionSegments(partition, impl_->indexSID, *impl_->cache);
+    if (editUnit < 0)
+        return SegmentPtr();
+    for (const SegmentPtr& s : segments)
+        if (holds(*s, editUnit) || openEnded(*s))
+            return s;
+    return SegmentPtr();
+}
+
+// ---------------------------------------------------------------------------
+// IndexTableParseOnRequestProvider
+
+IndexTableParseOnRequestProvider::IndexTableParseOnRequestProvider(Templates::SharedPtr<IndexTableCache> cache,
+                                                                   Reader& reader, unsigned int indexSID)
+    : IndexTableProviderBase(cache, indexSID), reader_(reader), current_(nullptr), ended_(false)
+{
+}
+
+IndexTableParseOnRequestProvider::~IndexTableParseOnRequestProvider() {}
+
+SegmentPtr IndexTableParseOnRequestProvider::loadSegment(long long editUnit)
+{
+    if (ended_)
+        return SegmentPtr();
+    current_ = current_ != nullptr ? reader_.nextIndexPartition(current_, indexSID()) : reader_.headerPartition();
+    while (current_ != nullptr) {
+        SegmentPtr found = segmentInPartition(current_, editUnit);
+        if (found.get() != nullptr)
+            return found;
+        Partition* next = reader_.nextIndexPartition(current_, indexSID());
+        if (next == nullptr)
+            break;
+        current_ = next;
+    }
+    ended_ = true;
+    return SegmentPtr();
+}
+
+// ---------------------------------------------------------------------------
+// IndexTablePositionEstimateProvider
+
+namespace {
+
+struct PartitionRecord {
+    VELMORA_CLASS_ALLOCATION
+
+    Partition* partition;
+    unsigned long long offset;
+    long long firstEditUnit;
+    long long editUnitCount;
+    bool visited;
+};
+
+} // namespace
+
+struct IndexTablePositionEstimateProvider::Impl {
+    VELMORA_CLASS_ALLOCATION
+
+    Impl(Reader2& r, unsigned int sid) : reader(r), bodySID(sid) {}
+    ~Impl()
+    {
+        for (PartitionRecord* record : records)
+            delete record;
+    }
+
+    Reader2& reader;
+    unsigned int bodySID;
+    unsigned long long estimate = 1;
+    Templates::vector<PartitionRecord*> records;
+};
+
+IndexTablePositionEstimateProvider::IndexTablePositionEstimateProvider(
+    Templates::SharedPtr<IndexTableCache> cache, Reader2& reader, unsigned int indexSID, unsigned int bodySID,
+    unsigned long long footerFirstEditUnit, unsigned long long footerEditUnitCount, Partition* footer)
+    : IndexTableProviderBase(cache, indexSID), impl_(new Impl(reader, bodySID))
+{
+    try {
+        Templates::SharedPtr<const Packs::RandomIndexPack> rip = reader.rip();
+        if (rip.get() == nullptr)
+            VELMORA_THROW(NotFound, "No random index pack to estimate index positions from");
+        for (unsigned long long offset : rip->find(bodySID))
+            impl_->records.push_back(new PartitionRecord{nullptr, offset, -1, -1, false});
+        const unsigned long long footerOffset = footer != nullptr ? footer->partitionPack().thisPartition() : 0;
+        impl_->records.push_back(new PartitionRecord{footer, footerOffset, static_cast<long long>(footerFirstEditUnit),
+                                                     static_cast<long long>(footerEditUnitCount), footer != nullptr});
+        // The edit units before the footer's first spread over every listed
+        // body partition but the last; one body partition takes them all.
+        const unsigned long long bodies = impl_->records.size() - 2;
+        unsigned long long estimate =
+            footerFirstEditUnit != 0 ? footerFirstEditUnit / std::max(bodies, 1ULL) : footerEditUnitCount;
+        impl_->estimate = estimate == 0 ? 1 : estimate;
+    } catch (...) {
+        delete impl_;
+        throw;
+    }
+}
+
+IndexTablePositionEstimateProvider::~IndexTablePositionEstimateProvider() { delete impl_; }
+
+unsigned long long IndexTablePositionEstimateProvider::partitionEstimate() const { return impl_->estimate; }
+
+SegmentPtr IndexTablePositionEstimateProvider::loadSegment(long long editUnit)
+{
+    Templates::vector<PartitionRecord*>& records = impl_->records;
+    if (editUnit < 0 || records.empty())
+        return SegmentPtr();
+    const unsigned long long last = records.size() - 1;
+    unsigned long long lo = 0;
+    unsigned long long hi = last;
+    for (;;) {
+        unsigned long long guess = static_cast<unsigned long long>(editUnit) / impl_->estimate;
+        guess = guess >= hi ? hi : guess + 1;
+        if (guess < lo)
+            guess = lo;
+        PartitionRecord& record = *records[guess];
+        if (!record.visited) {
+            Partition* partition = impl_->reader.partitionAtOffset(record.offset);
+            if (partition != nullptr) {
+                record.partition = partition;
+                record.visited = true;
+                Templates::vector<SegmentPtr> segments = readPartitionSegments(partition, indexSID(), cache());
+                if (!segments.empty()) {
+                    extent(segments, false, record.firstEditUnit, record.editUnitCount);
+                    for (auto s = segments.rbegin(); s != segments.rend(); ++s)
+                        if (holds(**s, editUnit))
+                            return *s;
+                }
+            }
+        }
+        if (record.firstEditUnit <= editUnit) {
+            if (guess == last || guess == hi)
+                return SegmentPtr();
+            lo = guess + 1;
+        } else {
+            if (guess == 0 || guess == lo)
+                return SegmentPtr();
+            hi = guess - 1;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// IndexTableStreamingProvider
+
+struct IndexTableStreamingProvider::Impl {
+    VELMORA_CLASS_ALLOCATION
+
+    Impl(Reader& r) : reader(r.source(), r.dictionary(), 0x10000) {}
+    ~Impl()
+    {
+        for (auto& entry : records)
+            delete entry.second;
+    }
+
+    SegmentPtr visit(PartitionRecord& record, long long editUnit, unsigned int indexSID, IndexTableCache& cache)
+    {
+        Templates::vector<SegmentPtr> segments = IndexTableProviderBase::readPartitionSegments(record.partition, indexSID, cache);
+        record.visited = true;
+        if (segments.empty())
+            return SegmentPtr();
+        extent(segments, true, record.firstEditUnit, record.editUnitCount);
+        ++visitedCount;
+        const Int128 n = visitedCount;
+        meanEditUnitsPerPartition = static_cast<unsigned long long>(
+            ((n - 1) * meanEditUnitsPerPartition + record.editUnitCount) / n);
+        for (auto s = segments.rbegin(); s != segments.rend(); ++s)
+            if (holds(**s, editUnit) || openEnded(**s))
+                return *s;
+        return SegmentPtr();
+    }
+
+    Reader2 reader;
+    Partition* lastPartition = nullptr;
+    unsigned int lastPoll = 0;
+    unsigned long long lastSourceSize = 0;
+    Platform::Synchronization::Mutex mutex;
+    unsigned long long meanEditUnitsPerPartition = 0;
+    int visitedCount = 0;
+    unsigned long long searchWindow = 0x50000000ULL;
+    unsigned int pollInterval = 5000;
+    Templates::map<unsigned long long, PartitionRecord*> records;
+    Templates::vector<unsigned long long> keys;
+    bool complete = false;
+};
+
+IndexTableStreamingProvider::IndexTableStreamingProvider(Templates::SharedPtr<IndexTableCache> cache,
+                                                         Reader& reader, unsigned int indexSID,
+                                                         ContentStorageProfile* profile)
+    : IndexTableProviderBase(cache, indexSID), impl_(new Impl(reader))
+{
+    try {
+        Partition* header = impl_->reader.headerPartition();
+        if (header == nullptr)
+            Exceptions::throwAssertionFailure<Exceptions::InvalidFormat>(
+                "headerPartition != 0", "Cannot stream MXF file without header partition!", __FILE__, __LINE__);
+        setContentStorageProfile(profile);
+        const unsigned long long offset = header->partitionAbsoluteOffset();
+        PartitionRecord* record = new PartitionRecord{header, offset, -1, -1, false};
+        impl_->records.insert(std::make_pair(offset, record));
+        impl_->keys.push_back(offset);
+        SegmentPtr first = impl_->visit(*record, 0, indexSID, this->cache());
+        if (first.get() != nullptr && openEnded(*first))
+            impl_->complete = true;
+        refresh();
+    } catch (...) {
+        delete impl_;
+        throw;
+    }
+}
+
+IndexTableStreamingProvider::~IndexTableStreamingProvider()
+{
+    {
+        Platform::Synchronization::ScopedLock lock(impl_->mutex);
+        for (auto& entry : impl_->records)
+            delete entry.second;
+        impl_->records.clear();
+    }
+    delete impl_;
+}
+
+Reader2& IndexTableStreamingProvider::reader() const { return impl_->reader; }
+bool IndexTableStreamingProvider::complete() const { return impl_->complete; }
+
+void IndexTableStreamingProvider::setContentStorageProfile(ContentStorageProfile* profile)
+{
+    if (profile == nullptr)
+        return;
+    Platform::Synchronization::ScopedLock lock(impl_->mutex);
+    unsigned int interval = 0;
+    if (profile->streamingPollInterval(interval) == ContentStorageProfile::ANSWER_VALUE)
+        impl_->pollInterval = interval;
+    unsigned long long window = 0;
+    if (profile->streamingWindow(window) == ContentStorageProfile::ANSWER_VALUE)
+        impl_->searchWindow = window;
+}
+
+void IndexTableStreamingProvider::refresh()
+{
+    Platform::Synchronization::ScopedLock lock(impl_->mutex);
+    if (impl_->complete)
+        return;
+    const unsigned int now = millisecondsSinceMidnight();
+    if (now - impl_->lastPoll < impl_->pollInterval)
+        return;
+    // Every poll that looks at the file counts, also one that throws.
+    struct PollTime {
+        unsigned int& last;
+        unsigned int now;
+        ~PollTime() { last = now; }
+    } pollTime{impl_->lastPoll, now};
+
+    DataIO::RandomAccessDataSource& source = impl_->reader.source();
+    const unsigned long long size = saturatingAdd(source.absoluteOffset(), source.remaining());
+    const unsigned long long grown = size > impl_->lastSourceSize ? size - impl_->lastSourceSize : 0;
+    const unsigned long long window = std::min(grown, impl_->searchWindow);
+    if (window == 0)
+        return;
+    impl_->lastSourceSize = size;
+    Partition* last = impl_->reader.lastPartition(window);
+    if (last == nullptr || last == impl_->lastPartition)
+        return;
+    impl_->lastPartition = last;
+    Partition* partition = last->partitionPack().indexSID() == indexSID()
+                               ? last
+                               : impl_->reader.previousIndexPartition(last, indexSID());
+    Templates::vector<unsigned long long> found;
+    while (partition != nullptr) {
+        const unsigned long long offset = partition->partitionAbsoluteOffset();
+        if (impl_->records.count(offset) != 0)
+            break;
+        impl_->records.insert(std::make_pair(offset, new PartitionRecord{partition, offset, -1, -1, false}));
+        found.push_back(offset);
+        partition = impl_->reader.previousIndexPartition(partition, indexSID());
+    }
+    if (found.empty())
+        return;
+    std::sort(found.begin(), found.end());
+    Templates::vector<unsigned long long> merged;
+    merged.reserve(impl_->keys.size() + found.size());
+    std::merge(impl_->keys.begin(), impl_->keys.end(), found.begin(), found.end(), std::back_inserter(merged));
+    impl_->keys.swap(merged);
+}
+
+SegmentPtr IndexTableStreamingProvider::loadSegment(long long editUnit)
+{
+    refresh();
+    Platform::Synchronization::ScopedLock lock(impl_->mutex);
+    const Templates::vector<unsigned long long>& keys = impl_->keys;
+    if (keys.empty())
+        return SegmentPtr();
+    const long long last = static_cast<long long>(keys.size()) - 1;
+    long long lo = 0;
+    long long hi = last;
+    long long guess = -1;
+    for (;;) {
+        const unsigned long long mean = impl_->meanEditUnitsPerPartition;
+        long long idx = guess;
+        if (idx < 0)
+            idx = mean == 0 || editUnit < 0 ? 0
+                                            : static_cast<long long>(std::min<unsigned long long>(
+                                                  static_cast<unsigned long long>(editUnit) / mean, last));
+        idx = std::max(lo, std::min(hi, idx));
+        PartitionRecord& record = *impl_->records[keys[idx]];
+        if (!record.visited) {
+            SegmentPtr found = impl_->visit(record, editUnit, indexSID(), cache());
+            if (found.get() != nullptr)
+                return found;
+        }
+        const unsigned long long m = impl_->meanEditUnitsPerPartition;
+        if (record.firstEditUnit > editUnit) {
+            if (idx == 0 || idx == lo)
+                return SegmentPtr();
+            hi = idx - 1;
+            guess = m == 0 ? -1
+                           : static_cast<long long>(
+                                 idx - static_cast<Int128>(static_cast<Int128>(record.firstEditUnit) - editUnit) / m);
+        } else {
+            if (idx == last || idx == hi)
+                return SegmentPtr();
+            lo = idx + 1;
+            if (m == 0) {
+                guess = -1;
+            } else {
+                const Int128 ahead =
+                    (static_cast<Int128>(editUnit) - record.firstEditUnit - record.editUnitCount) / m + idx;
+                guess = ahead < 0 ? -1 : ahead > last ? last : static_cast<long long>(ahead);
+            }
+        }
+        if (guess > std::numeric_limits<int>::max())
+            guess = std::numeric_limits<int>::max();
+    }
+}
+
+SegmentPtr IndexTableStreamingProvider::lastSegment()
+{
+    refresh();
+    Platform::Synchronization::ScopedLock lock(impl_->mutex);
+    if (!impl_->keys.empty()) {
+        PartitionRecord& record = *impl_->records[impl_->keys.back()];
+        if (!record.visited)
+            impl_->visit(record, -1, indexSID(), cache());
+    }
+    return cache().lastSegment();
+}
+
+// ---------------------------------------------------------------------------
+// Full file and null
+
+IndexTableFullFileParseProvider::IndexTableFullFileParseProvider(Templates::SharedPtr<IndexTableCache> cache,
+                                                                 Reader& reader, unsigned int indexSID)
+    : IndexTableProviderBase(cache, indexSID)
+{
+    if (indexSID == 0)
+        return;
+    Reader2* reader2 = dynamic_cast<Reader2*>(&reader);
+    Partition* footer = reader2 != nullptr ? reader2->footerPartition() : nullptr;
+    if (footer != nullptr) {
+        for (Partition* p = footer; p != nullptr; p = reader.previousIndexPartition(p, indexSID))
+            segmentInPartition(p, -1);
+    } else {
+        for (Partition* p = reader.headerPartition(); p != nullptr; p = reader.nextIndexPartition(p, indexSID))
+            segmentInPartition(p, -1);
+    }
+}
+
+IndexTableFullFileParseProvider::~IndexTableFullFileParseProvider() {}
+
+IndexTableNullProvider::IndexTableNullProvider(Templates::SharedPtr<IndexTableCache> cache, unsigned int indexSID)
+    : IndexTableProviderBase(cache, indexSID)
+{
+}
+
+IndexTableNullProvider::~IndexTableNullProvider() {}
+
+} // namespace MXFIO
+} // namespace Velmora
