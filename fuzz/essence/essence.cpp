@@ -1,7 +1,7 @@
 // Whole-file bytes through the essence reader: one reader per package
 // (the material package and each file package), read to the end with the
 // index tables and in file order, rewound and sought. Besides not crashing,
-// every delivered packet lies inside the file, reading is repeatable (a
+// every delivered packet starts inside the file, reading is repeatable (a
 // rewind gives the same elements again), a read in file order delivers
 // packets at increasing offsets, and past the end nothing comes.
 #include "../FuzzSupport.h"
@@ -36,6 +36,9 @@ struct Element {
     bool operator==(const Element& o) const { return trackID == o.trackID && offset == o.offset && length == o.length; }
 };
 
+// The key lies in the file (the value of a last packet may be cut short).
+void inside(const KLV::Packet& packet, size_t size) { FUZZ_CHECK(packet.keyAbsoluteOffset() + 16 <= size); }
+
 std::vector<Element> readAll(EssenceReader& reader, size_t size)
 {
     std::vector<Element> out;
@@ -44,7 +47,7 @@ std::vector<Element> readAll(EssenceReader& reader, size_t size)
         reader.nextElementEditUnit(4096, unit);
         if (unit.packet.get() == nullptr)
             break;
-        FUZZ_CHECK(unit.packet->keyAbsoluteOffset() + unit.packet->klvLength() <= size);
+        inside(*unit.packet, size);
         out.push_back({unit.trackID, unit.packet->keyAbsoluteOffset(), unit.packet->length()});
     }
     return out;
@@ -71,7 +74,7 @@ void readPackage(MXFIO::Reader2& reader, const Preface& preface, const GenericPa
         EssenceReader::ElementEditUnit unit;
         essence.nextElementEditUnit(4096, unit);
         if (unit.packet.get() != nullptr)
-            FUZZ_CHECK(unit.packet->keyAbsoluteOffset() + unit.packet->klvLength() <= size);
+            inside(*unit.packet, size);
     }
 
     if (essence.indexTableHandlingMode(EssenceReader::IGNORE_INDEX_TABLES)) {

@@ -500,7 +500,11 @@ bool ContentStorageReader::fineSeek(long long editUnit, unsigned int trackNumber
         return false;
     const KLV::Key key = trackNumber2Key(Types::UInt32(trackNumber));
     impl_->nextElementIndex = impl_->seeker_->elementIndex(key, false);
-    if (key != impl_->firstElementKey) {
+    // An element found where its content package starts (behind a system
+    // item) is read from the package's first element on.
+    unsigned long long packageStart = 0;
+    if (key != impl_->firstElementKey &&
+        !(impl_->seeker_->editUnitToStreamOffset(editUnit, packageStart) && packageStart == offset)) {
         impl_->editUnitCounter = editUnit + 1;
     } else {
         impl_->nextElementIndex = 0;

@@ -378,6 +378,13 @@ void EssenceReader::nextElementEditUnit(unsigned long long maxSkip, ElementEditU
     if (m.mode == USE_INDEX_TABLES) {
         if (m.currentTrack == count)
             return;
+        // Tracks left without a clip by a seek before the start count as
+        // ended: with none live no period would ever deliver.
+        bool live = false;
+        for (const EssenceTrack& t : m.tracks)
+            live = live || !m.ended(t);
+        if (!live)
+            return;
         while (m.duration < 0 || !(m.periodEnd > m.duration)) {
             for (std::size_t step = 0; step < count + 1; ++step) {
                 if (m.currentTrack == count) {
