@@ -330,7 +330,8 @@ double now()
 void BM_ReadBaseline(benchmark::State& state)
 {
     EssenceFile& file = indexedFile();
-    std::vector<unsigned char> buffer(1 << 20);
+    // As large as the largest element, as the library's buffer.
+    std::vector<unsigned char> buffer(160000);
     double total = 0;
     for (auto _ : state) {
         const double start = now();
@@ -378,7 +379,10 @@ void BM_EssenceRead(benchmark::State& state)
             opened.essence->nextElementEditUnit(4096, unit);
             if (unit.packet.get() == nullptr)
                 break;
-            unit.packet->value().readValue(buffer.data(), unit.packet->length());
+            const unsigned long long length = unit.packet->length();
+            unit.packet->value().readValue(buffer.data(), length);
+            if (buffer[0] != 0x5a || buffer[length - 1] != 0x5a)
+                state.SkipWithError("a value was not read");
             ++elements;
         }
         if (elements != 2 * static_cast<unsigned long long>(file.editUnits()))

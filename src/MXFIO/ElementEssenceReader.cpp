@@ -166,6 +166,12 @@ bool ElementEssenceReader::positionAt(long long c)
     return true;
 }
 
+bool ElementEssenceReader::placeFromOutside(long long c)
+{
+    delivered_ = false;
+    return positionAt(c);
+}
+
 bool ElementEssenceReader::seek(long long e)
 {
     if (duration() >= 0 && e > duration())
@@ -176,7 +182,7 @@ bool ElementEssenceReader::seek(long long e)
     long long keyFrame = 0;
     if (temporalReordering() && seeker_.keyFrameEditUnit(target, keyFrame))
         target = keyFrame;
-    return positionAt(containerEditUnitAt(editUnits2Seconds(Rational<long long>(target), trackEditRate_)));
+    return placeFromOutside(containerEditUnitAt(editUnits2Seconds(Rational<long long>(target), trackEditRate_)));
 }
 
 bool ElementEssenceReader::seekFromOrigin(long long e)
@@ -191,12 +197,12 @@ bool ElementEssenceReader::seekFromOrigin(long long e)
     long long stored = 0;
     if (temporalReordering() && seeker_.storedEditUnit(p + originAlignment_, stored))
         q = stored;
-    return positionAt(containerEditUnitAt(editUnits2Seconds(Rational<long long>(q), trackEditRate_)));
+    return placeFromOutside(containerEditUnitAt(editUnits2Seconds(Rational<long long>(q), trackEditRate_)));
 }
 
 bool ElementEssenceReader::seekTrackPosition(unsigned long long e)
 {
-    return positionAt(
+    return placeFromOutside(
         containerEditUnitAt(editUnits2Seconds(Rational<long long>(static_cast<long long>(e)), trackEditRate_)));
 }
 
@@ -221,6 +227,16 @@ void ElementEssenceReader::readNext(unsigned long long maxSkip, ElementData& rec
     record.packet = matchingPacket(maxSkip);
     if (record.packet.get() == nullptr)
         return;
+    // Elements read one after the other lie at increasing offsets: a packet
+    // met again (an edit unit placed inside an earlier element's value of a
+    // damaged file) is no element of this edit unit, and the track ends.
+    const unsigned long long keyOffset = record.packet->keyAbsoluteOffset();
+    if (delivered_ && keyOffset <= lastKeyOffset_) {
+        record.packet.reset();
+        return;
+    }
+    delivered_ = true;
+    lastKeyOffset_ = keyOffset;
     lastDelivered_ = trackEditUnit_;
     const long long units = editUnitsInElement(containerEditUnit_);
     record.editUnitCount = clampU32(units);

@@ -81,8 +81,12 @@ public:
 
 private:
     bool positionAt(long long containerEditUnit);
+    bool placeFromOutside(long long containerEditUnit);
 
     long long containerEditUnit_ = 0;
+    // Key offset of the packet delivered last since the last seek, or none.
+    bool delivered_ = false;
+    unsigned long long lastKeyOffset_ = 0;
     long long trackEditUnit_ = 0;
     long long lastDelivered_ = -1;
     long long positionBase_ = 0;
