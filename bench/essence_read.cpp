@@ -347,9 +347,15 @@ void BM_ReadBaseline(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes()));
 }
 
+int sourceBuffer()
+{
+    const char* env = std::getenv("ESSENCE_READ_BUFFER");
+    return env ? std::atoi(env) : 1 << 16;
+}
+
 struct Opened {
     explicit Opened(const EssenceFile& file)
-        : source(widen(file.path()).c_str(), 1 << 16),
+        : source(widen(file.path()).c_str(), sourceBuffer()),
           reader(source, VelmoraDictionary::standardDictionary(), 65536),
           metadata(reader.firstPartitionWithFinalMetadata()->metadata())
     {
@@ -368,11 +374,14 @@ struct Opened {
 void BM_EssenceRead(benchmark::State& state)
 {
     EssenceFile& file = indexedFile();
-    std::vector<unsigned char> buffer(1 << 20);
+    // As large as the largest element, as the baseline's.
+    std::vector<unsigned char> buffer(160000);
     double total = 0;
+    double opening = 0;
     for (auto _ : state) {
         const double start = now();
         Opened opened(file);
+        opening += now() - start;
         MXFIO::EssenceReader::ElementEditUnit unit;
         unsigned long long elements = 0;
         for (;;) {
@@ -390,6 +399,7 @@ void BM_EssenceRead(benchmark::State& state)
         total += now() - start;
     }
     timings()["essence"] = total / static_cast<double>(state.iterations());
+    timings()["opening"] = opening / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes()));
 }
 
@@ -430,7 +440,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     std::map<std::string, double>& t = timings();
     if (t.count("read") && t.count("essence"))
-        std::printf("EssenceReader against read(): %.2fx the time\n", t["essence"] / t["read"]);
+        std::printf("EssenceReader against read(): %.2fx the time (opening the file %.1f ms of it)\n",
+                    t["essence"] / t["read"], t["opening"] * 1000);
     for (const char* kind : {"seek index ", "seek cbe "}) {
         const std::string first = std::string(kind) + "0", last = std::string(kind) + "9";
         if (t.count(first) && t.count(last))
