@@ -24,6 +24,7 @@
 
 #include <limits>
 #include <map>
+#include <set>
 
 namespace Velmora {
 namespace MXFIO {
@@ -71,11 +72,18 @@ public:
     using Visitors::NonConstDelegateMetadataSetVisitor::visit;
     void visit(MultipleDescriptor& set) override
     {
+        // A multiple descriptor that holds itself, directly or further down,
+        // is searched once.
+        std::set<const MultipleDescriptor*> own;
+        std::set<const MultipleDescriptor*>& visited = visited_ != nullptr ? *visited_ : own;
+        if (!visited.insert(&set).second)
+            return;
         for (unsigned int i = 0; i < set.subDescriptorsCount() && found_ == nullptr; ++i) {
             FileDescriptor* sub = set.subDescriptor(i);
             if (sub == nullptr)
                 continue;
             GetDescriptor byTrack(trackID_);
+            byTrack.visited_ = &visited;
             sub->accept(byTrack);
             found_ = byTrack.found();
         }
@@ -103,6 +111,7 @@ private:
     unsigned int trackID_ = 0;
     FileDescriptor* found_ = nullptr;
     const Types::UniversalLabel* dataDefinition_ = nullptr;
+    std::set<const MultipleDescriptor*>* visited_ = nullptr;
 };
 
 struct MetadataInfo {

@@ -295,3 +295,22 @@ TEST(EssenceReaderFaults, ClipRateBeyond32Bits)
     }
     EXPECT_THROW(containerOf(file), Exceptions::InvalidValue);
 }
+
+// A multiple descriptor that holds itself: the descriptor search ends and
+// still finds each track's own sub-descriptor.
+TEST(EssenceReaderFaults, MultipleDescriptorHoldingItself)
+{
+    OpenFile file(VelmoraTest::fixtureBytes(FIXTURE));
+    MultipleDescriptor* multiple = dynamic_cast<MultipleDescriptor*>(file.filePackages().front()->descriptor());
+    ASSERT_NE(nullptr, multiple);
+    multiple->addSubDescriptor(0, multiple);
+    ASSERT_EQ(multiple, multiple->subDescriptor(0));
+    auto reader = essenceReader(file, *file.material());
+    EssenceReader::ElementEditUnit unit;
+    reader->nextElementEditUnit(4096, unit);
+    ASSERT_NE(nullptr, unit.packet.get());
+    ASSERT_NE(nullptr, unit.descriptor);
+    EXPECT_NE(multiple, unit.descriptor);
+    EXPECT_EQ(unit.trackID, unit.descriptor->linkedTrack()->value());
+    EXPECT_EQ(20u, readAll(*reader).size() + 1);
+}
