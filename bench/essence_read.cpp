@@ -429,8 +429,8 @@ void BM_SeekConstant(benchmark::State& state) { seekTenth(state, constantFile(),
 
 } // namespace
 
-BENCHMARK(BM_ReadBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_EssenceRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadBaseline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EssenceRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SeekIndexed)->Arg(0)->Arg(9)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK(BM_SeekConstant)->Arg(0)->Arg(9)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 

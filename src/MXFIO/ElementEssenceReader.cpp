@@ -109,19 +109,51 @@ long long BaseElementEssenceReader::containerEditUnitAt(const Rational<long long
     return truncated(t * containerEditRate_);
 }
 
+namespace {
+
+// c / container rate x track rate without a position-table offset, exactly:
+// the common case of every element, kept off the rational arithmetic.
+bool plainTrackUnits(long long c, const Rational<int>& container, const Rational<int>& track, bool up,
+                     long long& result)
+{
+    if (!positive(container) || !positive(track) || c < 0)
+        return false;
+    const __int128 n = static_cast<__int128>(c) * container.denominator() * track.numerator();
+    const __int128 d = static_cast<__int128>(container.numerator()) * track.denominator();
+    __int128 q = n / d;
+    if (up && q * d != n)
+        ++q;
+    if (q > std::numeric_limits<long long>::max())
+        return false;
+    result = static_cast<long long>(q);
+    return true;
+}
+
+} // namespace
+
 long long BaseElementEssenceReader::trackEditUnit(long long c) const
 {
+    const Rational<long long> offset = positionTableOffset(c);
+    long long plain = 0;
+    if (offset.numerator() == 0 && plainTrackUnits(c, containerEditRate_, trackEditRate_, false, plain))
+        return plain;
     Rational<long long> t = editUnits2Seconds(Rational<long long>(c), containerEditRate_);
-    t += positionTableOffset(c);
+    t += offset;
     return truncated(t * trackEditRate_);
 }
 
 long long BaseElementEssenceReader::editUnitsInElement(long long c) const
 {
+    const Rational<long long> offsetNext = positionTableOffset(c + 1);
+    const Rational<long long> offsetHere = positionTableOffset(c);
+    long long plain = 0;
+    if (offsetNext.numerator() == 0 && offsetHere.numerator() == 0 &&
+        plainTrackUnits(1, containerEditRate_, trackEditRate_, true, plain))
+        return plain;
     Rational<long long> next = editUnits2Seconds(Rational<long long>(c + 1), containerEditRate_);
-    next += positionTableOffset(c + 1);
+    next += offsetNext;
     Rational<long long> here = editUnits2Seconds(Rational<long long>(c), containerEditRate_);
-    here += positionTableOffset(c);
+    here += offsetHere;
     next -= here;
     return ceiling(next * trackEditRate_);
 }
