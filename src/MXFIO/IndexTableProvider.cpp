@@ -79,6 +79,10 @@ struct IndexTableCompleteCache::Impl {
     unsigned int indexSID;
     unsigned int bodySID;
     Templates::multimap<long long, SegmentPtr> segments;
+    // Past every end, and with no open-ended segment, nothing holds an edit
+    // unit: such questions need no walk over the segments.
+    Int128 greatestEnd = std::numeric_limits<long long>::min();
+    bool anyOpenEnded = false;
 };
 
 IndexTableCompleteCache::IndexTableCompleteCache(unsigned int indexSID, unsigned int bodySID)
@@ -106,12 +110,16 @@ void IndexTableCompleteCache::add(SegmentPtr segment)
             return;
     // Placed after every segment with the same start.
     impl_->segments.insert(same.second, std::make_pair(start, segment));
+    if (duration <= 0)
+        impl_->anyOpenEnded = true;
+    else
+        impl_->greatestEnd = std::max(impl_->greatestEnd, endOf(*segment));
 }
 
 SegmentPtr IndexTableCompleteCache::segment(long long editUnit)
 {
     auto& segments = impl_->segments;
-    if (segments.empty())
+    if (segments.empty() || (!impl_->anyOpenEnded && editUnit >= impl_->greatestEnd))
         return SegmentPtr();
     auto i = segments.upper_bound(editUnit);
     if (i != segments.begin())
@@ -513,9 +521,12 @@ SegmentPtr IndexTableStreamingProvider::loadSegment(long long editUnit)
             if (idx == 0 || idx == lo)
                 return SegmentPtr();
             hi = idx - 1;
-            guess = m == 0 ? -1
-                           : static_cast<long long>(
-                                 idx - static_cast<Int128>(static_cast<Int128>(record.firstEditUnit) - editUnit) / m);
+            if (m == 0) {
+                guess = -1;
+            } else {
+                const Int128 back = idx - (static_cast<Int128>(record.firstEditUnit) - editUnit) / m;
+                guess = back < 0 ? -1 : static_cast<long long>(back);
+            }
         } else {
             if (idx == last || idx == hi)
                 return SegmentPtr();

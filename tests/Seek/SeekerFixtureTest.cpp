@@ -1,14 +1,17 @@
 // Every element of the frame-wrapped fixtures, located through the Seeker
 // under each choice of providers, lies where ffprobe read it.
+#include "CraftedFiles.h"
 #include "SeekTesting.h"
 
-#include "GrowingDataSource.h"
+#include "ImmediatePollProfile.h"
 
+#include "DataIO/Memory/MemoryDataSink.h"
 #include "IndexTables/IndexEntry.h"
 #include "KLV/Reader.h"
 #include "MXFIO/IndexTableProvider.h"
 #include "MXFIO/PartitionProvider.h"
 #include "Packs/PartitionPack.h"
+#include "Packs/RandomIndexPack.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,8 @@ const Mode MODES[] = {
     {"Reader2 RIP not loaded", true, false, false, false, false, Provider::Seeker},
     {"Reader2 fixed count profile", true, false, true, false, true, Provider::Seeker},
     {"plain Reader", false, false, false, false, false, Provider::Seeker},
+    {"plain Reader streaming", false, false, false, true, false, Provider::Seeker},
+    {"Reader2 RIP stripped fixed count profile", true, true, true, false, true, Provider::Seeker},
     {"streaming", true, false, true, true, false, Provider::Seeker},
     {"full-file provider", true, false, true, false, false, Provider::FullFile},
 };
@@ -64,7 +69,7 @@ Templates::SharedPtr<MXFIO::ContentStorageProfile> profileFor(const Mode& mode)
         profile->firstAnswer = MXFIO::ContentStorageProfile::ANSWER_NONE;
         profile->laterAnswer = MXFIO::ContentStorageProfile::ANSWER_FIXED;
         profile->editUnits = 7;
-    } else if (!mode.streaming) {
+    } else if (!(mode.streaming && mode.reader2)) {
         delete profile;
         return Templates::SharedPtr<MXFIO::ContentStorageProfile>();
     }
@@ -95,7 +100,7 @@ void expectProviders(const Mode& mode, MXFIO::Seeker& seeker)
     MXFIO::IndexTableProvider* index = &seeker.indexTableProvider();
     MXFIO::PartitionProvider* partitions = &seeker.partitionProvider();
     const bool rip = mode.reader2 && mode.loadRIP && !mode.stripRIP;
-    if (mode.streaming) {
+    if (mode.streaming && mode.reader2) {
         EXPECT_NE(nullptr, dynamic_cast<MXFIO::IndexTableStreamingProvider*>(index));
         EXPECT_NE(nullptr, dynamic_cast<MXFIO::StreamingPartitionProvider*>(partitions));
     } else if (!rip) {
@@ -172,5 +177,92 @@ TEST_P(FixtureSeek, EveryElementIsWhereFfprobeReadIt)
 
 INSTANTIATE_TEST_SUITE_P(FrameWrapped, FixtureSeek, testing::ValuesIn(FRAME_WRAPPED),
                          VelmoraTest::fixtureTestName);
+
+} // namespace
+
+namespace {
+
+// The RIP without the entry of the first body partition.
+Bytes withoutFirstBodyInRIP(const Bytes& file)
+{
+    const PartitionTesting::Layout layout = PartitionTesting::straightWalk(file);
+    Packs::RandomIndexPack rip;
+    bool dropped = false;
+    for (const auto& entry : layout.rip) {
+        if (!dropped && entry.second != 0) {
+            dropped = true;
+            continue;
+        }
+        rip.add(entry.second, entry.first);
+    }
+    DataIO::Memory::MemoryDataSink sink;
+    rip.serialize(sink);
+    Bytes out(file.begin(), file.begin() + static_cast<long>(layout.ripOffset));
+    out.insert(out.end(), sink.rawBuffer(), sink.rawBuffer() + sink.serializedSize());
+    return out;
+}
+
+TEST(CraftedVariants, LongGOPWithTheFirstBodyMissingFromTheRIP)
+{
+    const Bytes file = PartitionTesting::fileBytes("op1a_mpeg2_longgop_bodies.mxf");
+    Opened whole(file, true);
+    MXFIO::Seeker reference(*whole.reader, true, 1, 2, false, Templates::SharedPtr<MXFIO::ContentStorageProfile>());
+    Opened opened(withoutFirstBodyInRIP(file), true);
+    MXFIO::Seeker seeker(*opened.reader, true, 1, 2, false, Templates::SharedPtr<MXFIO::ContentStorageProfile>());
+    opened.source.seek(11);
+    unsigned int found = 0;
+    for (long long n = 0; n < 270; ++n) {
+        SCOPED_TRACE(n);
+        unsigned long long expected = 0, offset = 0;
+        const bool indexed = reference.editUnitToStreamOffset(n, expected);
+        // The index is still found through the second body and the footer.
+        ASSERT_EQ(indexed, seeker.editUnitToStreamOffset(n, offset));
+        if (!indexed)
+            continue;
+        EXPECT_EQ(expected, offset);
+        // Only the body the RIP lists is found.
+        MXFIO::Partition* partition = seeker.partitionForStreamOffset(offset, n);
+        MXFIO::Partition* truth = reference.partitionForStreamOffset(expected, n);
+        if (partition != nullptr) {
+            EXPECT_EQ(truth->partitionPack().thisPartition(), partition->partitionPack().thisPartition());
+            ++found;
+        }
+        EXPECT_EQ(11u, opened.source.absoluteOffset());
+    }
+    EXPECT_GT(found, 0u);
+}
+
+TEST(CraftedVariants, EmptyBodies)
+{
+    PartitionPlan header;
+    header.kind = 2;
+    PartitionPlan body;
+    body.bodySID = 1;
+    PartitionPlan indexed = body;
+    indexed.indexSID = 2;
+    SegmentPlan segment;
+    segment.duration = 5;
+    for (int i = 0; i < 5; ++i)
+        segment.entries.push_back(IndexTables::IndexEntry(0));
+    indexed.segments = {segmentBytes(segment)};
+    PartitionPlan footer;
+    footer.kind = 4;
+    footer.indexSID = 2;
+    footer.segments = {segmentBytes(segment)};
+    for (bool rip : {true, false}) {
+        SCOPED_TRACE(rip);
+        Opened opened(craftFile({header, body, indexed, body, footer}, rip), true);
+        MXFIO::Seeker seeker(*opened.reader, true, 1, 2, false, Templates::SharedPtr<MXFIO::ContentStorageProfile>());
+        seeker.buildElementMap(firstBody(*opened.reader, 1), 4096, false);
+        EXPECT_TRUE(seeker.elementTrackNumbers().empty());
+        for (long long n = 0; n < 7; ++n) {
+            unsigned long long offset = 0;
+            EXPECT_EQ(n < 5, seeker.editUnitToStreamOffset(n, offset));
+            // Every body is empty: no partition holds a byte of the stream.
+            EXPECT_EQ(nullptr, seeker.partitionForStreamOffset(offset, n));
+        }
+        EXPECT_EQ(0u, MXFIO::containerSize(static_cast<MXFIO::Reader2&>(*opened.reader), 1));
+    }
+}
 
 } // namespace

@@ -37,22 +37,4 @@ unsigned long long GrowingDataSource::seek(unsigned long long position)
     return position_;
 }
 
-unsigned int ImmediatePollProfile::editUnitsPerPartition(unsigned long long& out)
-{
-    out = editUnits;
-    return editUnitsQuestions++ == 0 ? firstAnswer : laterAnswer;
-}
-
-unsigned int ImmediatePollProfile::streamingWindow(unsigned long long& out)
-{
-    out = window;
-    return windowAnswer;
-}
-
-unsigned int ImmediatePollProfile::streamingPollInterval(unsigned int& out)
-{
-    out = pollInterval;
-    return pollAnswer;
-}
-
 } // namespace VelmoraTest

@@ -1,10 +1,10 @@
 // A random-access source over a buffer of which only a prefix is visible,
 // as a file that is still being written; the test raises the visible length.
-// And a profile for streaming readers that asks for no poll delay.
 #pragma once
 
 #include "DataIO/RandomAccessDataSource.h"
-#include "MXFIO/ContentStorageProfile.h"
+// Growing-file tests use the two together.
+#include "ImmediatePollProfile.h"
 
 #include <vector>
 
@@ -30,25 +30,6 @@ private:
     std::vector<unsigned char> bytes_;
     unsigned long long visible_;
     unsigned long long position_ = 0;
-};
-
-// Poll interval 0, so that streaming tests need no clock; the other
-// answers are configurable.
-class ImmediatePollProfile : public Velmora::MXFIO::ContentStorageProfile {
-public:
-    unsigned int editUnitsPerPartition(unsigned long long& out) override;
-    unsigned int streamingWindow(unsigned long long& out) override;
-    unsigned int streamingPollInterval(unsigned int& out) override;
-
-    // Answers of editUnitsPerPartition, first and later questions.
-    unsigned int firstAnswer = ANSWER_NONE;
-    unsigned int laterAnswer = ANSWER_NONE;
-    unsigned long long editUnits = 0;
-    unsigned int editUnitsQuestions = 0;
-    unsigned int windowAnswer = ANSWER_NONE;
-    unsigned long long window = 0;
-    unsigned int pollAnswer = ANSWER_VALUE;
-    unsigned int pollInterval = 0;
 };
 
 } // namespace VelmoraTest
