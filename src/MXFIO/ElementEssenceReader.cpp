@@ -86,10 +86,26 @@ long long BaseElementEssenceReader::duration() const { return truncated(duration
 
 bool BaseElementEssenceReader::temporalReordering() const { return seeker_.isTemporallyReordered(trackNumber_); }
 
+namespace {
+
+// matchesElementKey on the raw bytes, without building labels per packet.
+bool sameElement(const KLV::Key& a, const KLV::Key& b)
+{
+    static const Types::UniversalLabel& mask = elementMatchMask();
+    const unsigned char* x = a.rawBuffer();
+    const unsigned char* y = b.rawBuffer();
+    for (int i = 15; i >= 0; --i)
+        if (((x[i] ^ y[i]) & mask[i]) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
 Templates::auto_ptr<KLV::Packet> BaseElementEssenceReader::matchingPacket(unsigned long long maxSkip)
 {
     Templates::auto_ptr<KLV::Packet> packet = container_.nextKLV(maxSkip);
-    while (packet.get() != nullptr && !matchesElementKey(packet->key(), key_)) {
+    while (packet.get() != nullptr && !sameElement(packet->key(), key_)) {
         container_.discardKLVPacket(packet);
         packet = container_.nextKLV(maxSkip);
     }
