@@ -5,9 +5,11 @@
 // label of each file-package track, the descriptors by class or key with
 // their file, picture and sound values, and the essence container data.
 // Before it: the run-in, every partition pack, the RIP and the footer with
-// how it was found. The header metadata is that of the reader's first
-// partition with final metadata, read with the
-// standard dictionary.
+// how it was found. After it, per essence container: its label's kind and
+// wrapping, edit rate, duration, indexed duration, EditUnitByteCount and the
+// elements of each track; with --packets also each element's track, key
+// offset and value length. The header metadata is that of the reader's first
+// partition with final metadata, read with the standard dictionary.
 #include "StandardDictionary.h"
 
 #include "DataIO/File/FileDataSource.h"
@@ -16,6 +18,10 @@
 #include "KLV/Packet.h"
 #include "KLV/Reader.h"
 #include "KLV/Value.h"
+#include "GenericContainer/RP224UniversalLabels.h"
+#include "MXFIO/ContentStorageProfile.h"
+#include "MXFIO/ContentStorageReader.h"
+#include "MXFIO/EssenceReader.h"
 #include "MXFIO/Partition.h"
 #include "MXFIO/Reader2.h"
 #include "Metadata/Element.h"
@@ -43,6 +49,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -417,23 +425,111 @@ void printStructure(MXFIO::Reader2& reader)
     printFooter(reader);
 }
 
+const char* kindName(GenericContainer::RP224UniversalLabels::EssenceContainerKind kind)
+{
+    static const char* const names[] = {"EC_UNKNOWN", "EC_AES3", "EC_AVC_BYTE_STREAM", "EC_AVC_NAL_UNITS", "EC_BWF",
+                                        "EC_D10", "EC_DV_DIF", "EC_MPEG_ES", "EC_MPEG_PS", "EC_MPEG_TS",
+                                        "EC_UNCOMPRESSED", "EC_ALAW", "EC_JPEG2000", "EC_MPEG_PICTURE_CODING"};
+    const unsigned int k = static_cast<unsigned int>(kind);
+    return k < sizeof names / sizeof names[0] ? names[k] : "?";
+}
+
+const char* wrappingName(GenericContainer::RP224UniversalLabels::WrappingKind wrapping)
+{
+    using namespace GenericContainer::RP224UniversalLabels;
+    return wrapping == FRAME_WRAPPED ? "FRAME_WRAPPED" : wrapping == CLIP_WRAPPED ? "CLIP_WRAPPED" : "CUSTOM_WRAPPED";
+}
+
+std::string failureText(const Exceptions::BaseException& e) { return Platform::wstringToString(e.what()).c_str(); }
+
+// The label of the container's file package descriptor.
+void printLabel(const EssenceContainerData& data)
+{
+    const SourcePackage* package = dynamic_cast<const SourcePackage*>(data.linkedPackage());
+    const FileDescriptor* descriptor =
+        package != nullptr ? dynamic_cast<const FileDescriptor*>(package->descriptor()) : nullptr;
+    const Types::UniversalLabel* label = descriptor != nullptr ? descriptor->essenceContainer() : nullptr;
+    if (label == nullptr) {
+        std::printf("  label: none\n");
+        return;
+    }
+    try {
+        const auto info = GenericContainer::RP224UniversalLabels::essenceContainerInfo(*label);
+        std::printf("  label %s: kind %s, wrapping %s\n", hex(label).c_str(), kindName(info.kind),
+                    wrappingName(info.wrapping));
+    } catch (const Exceptions::BaseException& e) {
+        std::printf("  label %s: %s\n", hex(label).c_str(), failureText(e).c_str());
+    }
+}
+
+// Every element of the file package, counted per track.
+void printElements(MXFIO::Reader& reader, const Preface& preface, const GenericPackage& package, bool packets)
+{
+    MXFIO::EssenceReader essence(reader, preface, package, false, true,
+                                 Templates::SharedPtr<MXFIO::ContentStorageProfile>());
+    std::map<unsigned int, unsigned long long> counts;
+    for (unsigned int id : essence.essenceTrackIDs())
+        counts[id] = 0;
+    MXFIO::EssenceReader::ElementEditUnit unit;
+    for (;;) {
+        essence.nextElementEditUnit(4096, unit);
+        if (unit.packet.get() == nullptr)
+            break;
+        ++counts[unit.trackID];
+        if (packets)
+            std::printf("  element: track %u, key at %llu, value %llu bytes\n", unit.trackID,
+                        unit.packet->keyAbsoluteOffset(), unit.packet->length());
+    }
+    for (const auto& c : counts)
+        std::printf("  track %u: %llu elements\n", c.first, c.second);
+}
+
+void printEssence(MXFIO::Reader& reader, const Preface& preface, bool packets)
+{
+    const ContentStorage* storage = preface.contentStorage();
+    if (storage == nullptr)
+        return;
+    for (unsigned int i = 0; i < storage->essenceContainerDataCount(); ++i) {
+        EssenceContainerData* data = storage->essenceContainerData(i);
+        if (data == nullptr)
+            continue;
+        std::printf("essence container: body SID %s, index SID %s\n", number(data->bodySID()).c_str(),
+                    number(data->indexSID()).c_str());
+        printLabel(*data);
+        try {
+            MXFIO::ContentStorageReader container(reader, *data, true, true,
+                                                  Templates::SharedPtr<MXFIO::ContentStorageProfile>());
+            const Types::Rational editRate = container.editRate();
+            std::printf("  edit rate %s, duration %lld, indexed duration %llu, edit unit byte count %u\n",
+                        rate(&editRate).c_str(), container.duration(), container.indexableDuration(),
+                        container.editUnitByteCount());
+            if (const GenericPackage* package = data->linkedPackage())
+                printElements(reader, preface, *package, packets);
+        } catch (const Exceptions::BaseException& e) {
+            std::printf("  not readable: %s\n", failureText(e).c_str());
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
+    const bool packets = argc == 3 && std::strcmp(argv[1], "--packets") == 0;
+    if (argc != 2 && !packets) {
+        std::fprintf(stderr, "usage: %s [--packets] FILE\n", argv[0]);
         return 2;
     }
+    const char* path = argv[argc - 1];
     try {
-        Templates::wstring wide = Platform::stringToWstring(argv[1]);
+        Templates::wstring wide = Platform::stringToWstring(path);
         DataIO::File::FileDataSource source(wide.c_str(), 1 << 16);
         MXFIO::Reader2 reader(source, VelmoraDictionary::standardDictionary(), 65536);
         printStructure(reader);
         MXFIO::Partition* chosen = reader.firstPartitionWithFinalMetadata();
         Templates::SharedPtr<PartitionMetadata> metadata = chosen->metadata();
         if (metadata.get() == nullptr) {
-            std::fprintf(stderr, "%s: no partition holds header metadata\n", argv[1]);
+            std::fprintf(stderr, "%s: no partition holds header metadata\n", path);
             return 1;
         }
         const Packs::PartitionPack& pack = chosen->partitionPack();
@@ -442,12 +538,13 @@ int main(int argc, char** argv)
                     pack.isOpen() ? "open" : "closed", metadata->size());
         const Preface* preface = findPreface(*metadata);
         if (!preface) {
-            std::fprintf(stderr, "%s: the preface set is no Preface\n", argv[1]);
+            std::fprintf(stderr, "%s: the preface set is no Preface\n", path);
             return 1;
         }
         printPreface(*preface);
+        printEssence(reader, *preface, packets);
     } catch (const Exceptions::BaseException& e) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], Platform::wstringToString(e.what()).c_str());
+        std::fprintf(stderr, "%s: %s\n", path, Platform::wstringToString(e.what()).c_str());
         return 1;
     }
     return 0;

@@ -16,9 +16,12 @@ namespace KLV {
 
 namespace {
 
+// Asked once per thread: a system call per packet costs more than the
+// packet's own reading.
 unsigned int currentThreadId()
 {
-    return static_cast<unsigned int>(::syscall(SYS_gettid));
+    thread_local const unsigned int id = static_cast<unsigned int>(::syscall(SYS_gettid));
+    return id;
 }
 
 // The peek state of one thread.

@@ -52,6 +52,25 @@ reading_fixtures() {
     mediainfo --Version | tail -n 1 > reading_fixtures_mediainfo_version.txt
 }
 
+# Fixtures of the essence reading tests. "sh make_fixtures.sh essence"
+# makes only these.
+essence_fixtures() {
+    # OP-Atom of three 256x144 VC-3 frames: a label no table row knows, one
+    # clip KLV, then fill.
+    ff -f lavfi -i testsrc=size=256x144:rate=25:duration=0.12 \
+       -c:v dnxhd -profile:v dnxhr_lb -pix_fmt yuv422p -flags +bitexact -fflags +bitexact \
+       -f mxf_opatom opatom_vc3.mxf
+    { mediainfo --Inform="Video;video,%ID%,%Duration%,%FrameCount%\n" opatom_vc3.mxf
+      mediainfo --Inform="Audio;audio,%ID%,%Duration%\n" opatom_vc3.mxf; } | grep . > opatom_vc3.mediainfo.txt
+    sh capture_essence_packets.sh
+    python3 capture_outside_readers.py
+}
+
+if [ "${1:-}" = essence ]; then
+    essence_fixtures
+    exit 0
+fi
+
 if [ "${1:-}" = reading ]; then
     reading_fixtures
     exit 0
@@ -92,6 +111,7 @@ gst videotestsrc num-buffers=5 ! video/x-raw,width=32,height=32,framerate=25/1 !
     mxfmux ! filesink location=gst_jpeg2000.mxf
 
 reading_fixtures
+essence_fixtures
 
 ffmpeg -version | head -n 1 > fixtures_ffmpeg_version.txt
 gst-launch-1.0 --version | sed -n 2p > fixtures_gstreamer_version.txt

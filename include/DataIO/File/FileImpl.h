@@ -37,12 +37,18 @@ public:
 private:
     // After a failed call: clear the error and put the stream back at position_.
     void restore();
+    // After the stream is closed.
+    void releaseBuffer();
 
     unsigned long long position_;
     FILE* file_;
     unsigned long long length_;
     // The last transfer wrote: the runtime needs a seek before reading.
     bool writing_;
+    // The stream's buffer of the size asked for (the runtime would pick its
+    // own size for a buffer it allocates itself), or null.
+    char* buffer_;
+    unsigned long long bufferSize_;
 };
 
 } // namespace File

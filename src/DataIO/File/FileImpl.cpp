@@ -1,4 +1,5 @@
 #include "DataIO/File/FileImpl.h"
+#include "Platform/Memory.h"
 
 #include "Exceptions/Exceptions.h"
 #include "Platform/Portability.h"
@@ -33,7 +34,7 @@ Templates::wstring withLastError(const unsigned short* text)
 } // namespace
 
 FileImpl::FileImpl(const unsigned short* path, const unsigned short* mode, int bufferSize)
-    : position_(0), file_(nullptr), length_(0), writing_(false)
+    : position_(0), file_(nullptr), length_(0), writing_(false), buffer_(nullptr), bufferSize_(0)
 {
     file_ = Platform::fopen(path, mode);
     VELMORA_ASSERT(IOError, file_ != 0, withPath(VELMORA_W("Error opening: '"), path).c_str());
@@ -44,11 +45,15 @@ FileImpl::FileImpl(const unsigned short* path, const unsigned short* mode, int b
         if (bufferSize == 0)
             VELMORA_ASSERT(InvalidValue, ::setvbuf (file_, 0, _IONBF, 0) == 0,
                            withPath(VELMORA_W("Error setting buffering mode in file: '"), path).c_str());
-        else if (bufferSize > 0)
-            VELMORA_ASSERT(InvalidValue, ::setvbuf (file_, 0, _IOFBF, bufferSize) == 0,
+        else if (bufferSize > 0) {
+            bufferSize_ = static_cast<unsigned long long>(bufferSize);
+            buffer_ = static_cast<char*>(Platform::malloc_alloc::allocate(bufferSize_));
+            VELMORA_ASSERT(InvalidValue, ::setvbuf (file_, buffer_, _IOFBF, bufferSize) == 0,
                            withPath(VELMORA_W("Error setting buffering mode in file: '"), path).c_str());
+        }
     } catch (...) {
         std::fclose(file_);
+        releaseBuffer();
         throw;
     }
 }
@@ -57,6 +62,14 @@ FileImpl::~FileImpl()
 {
     // Nothing can be reported from here: flush is where write errors show.
     std::fclose(file_);
+    releaseBuffer();
+}
+
+void FileImpl::releaseBuffer()
+{
+    if (buffer_ != nullptr)
+        Platform::malloc_alloc::deallocate(buffer_, bufferSize_);
+    buffer_ = nullptr;
 }
 
 void FileImpl::restore()

@@ -1,0 +1,698 @@
+#include "MXFIO/ContentStorageReader.h"
+
+#include "DataIO/StreamingDataSource.h"
+#include "Exceptions/Exceptions.h"
+#include "GenericContainer/RP224UniversalLabels.h"
+#include "KLV/Reader.h"
+#include "MXFIO/ContentStorageReaderHelpers.h"
+#include "MXFIO/ElementEssenceReader.h"
+#include "MXFIO/EssenceElementKeys.h"
+#include "MXFIO/Partition.h"
+#include "MXFIO/Reader2.h"
+#include "MXFIO/PartitionProvider.h"
+#include "MXFIO/Seeker.h"
+#include "Metadata/PartitionMetadata.h"
+#include "Metadata/Structural/DataDefinitionULs.h"
+#include "Metadata/Structural/GenericPackage.h"
+#include "Metadata/Structural/PictureDescriptors.h"
+#include "Metadata/Structural/Sequence.h"
+#include "Metadata/Structural/SoundDescriptors.h"
+#include "Metadata/Structural/DataDescriptors.h"
+#include "Metadata/Structural/Track.h"
+#include "Metadata/Structural/Visitors/MetadataSetVisitor.h"
+#include "Templates/WideText.h"
+
+#include <limits>
+#include <map>
+#include <set>
+
+namespace Velmora {
+namespace MXFIO {
+
+namespace {
+
+using Templates::Rational;
+using namespace Metadata::Structural;
+
+const Rational<long long> UNKNOWN(-1, 1);
+const unsigned long long KEY_SEARCH = 4096;
+
+template <typename E, typename M>
+[[noreturn]] void fail(const char* condition, M message, int line)
+{
+    Exceptions::throwAssertionFailure<E>(condition, message, __FILE__, line);
+}
+
+long long ceiling(const Rational<long long>& r)
+{
+    const long long n = r.numerator(), d = r.denominator();
+    if (d == 0)
+        return n < 0 ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
+    const long long q = n / d;
+    return (n % d != 0 && n > 0) ? q + 1 : q;
+}
+
+// Neither 0/1 nor negative.
+bool known(const Rational<long long>& r) { return r.numerator() > 0; }
+
+unsigned long long sourceEnd(DataIO::RandomAccessDataSource& source)
+{
+    return source.absoluteOffset() + source.remaining();
+}
+
+// Finds the file descriptor of a track, by its TrackID or by a data
+// definition.
+class GetDescriptor : public Visitors::NonConstDelegateMetadataSetVisitor {
+public:
+    explicit GetDescriptor(unsigned int trackID) : trackID_(trackID) {}
+    explicit GetDescriptor(const Types::UniversalLabel& dataDefinition) : dataDefinition_(&dataDefinition) {}
+
+    FileDescriptor* found() const { return found_; }
+
+    using Visitors::NonConstDelegateMetadataSetVisitor::visit;
+    void visit(MultipleDescriptor& set) override
+    {
+        // A multiple descriptor that holds itself, directly or further down,
+        // is searched once.
+        std::set<const MultipleDescriptor*> own;
+        std::set<const MultipleDescriptor*>& visited = visited_ != nullptr ? *visited_ : own;
+        if (!visited.insert(&set).second)
+            return;
+        for (unsigned int i = 0; i < set.subDescriptorsCount() && found_ == nullptr; ++i) {
+            FileDescriptor* sub = set.subDescriptor(i);
+            if (sub == nullptr)
+                continue;
+            GetDescriptor byTrack(trackID_);
+            byTrack.visited_ = &visited;
+            sub->accept(byTrack);
+            found_ = byTrack.found();
+        }
+    }
+    void visit(GenericDataEssenceDescriptor& set) override { essence(set, DataDefinitionULs::data()); }
+    void visit(GenericSoundEssenceDescriptor& set) override { essence(set, DataDefinitionULs::audio()); }
+    void visit(GenericPictureEssenceDescriptor& set) override { essence(set, DataDefinitionULs::picture()); }
+    void visit(FileDescriptor& set) override { byLinkedTrack(set); }
+
+private:
+    void essence(FileDescriptor& set, const Types::UniversalLabel& kind)
+    {
+        if (dataDefinition_ != nullptr && *dataDefinition_ == kind)
+            found_ = &set;
+        else
+            byLinkedTrack(set);
+    }
+    void byLinkedTrack(FileDescriptor& set)
+    {
+        const Types::UInt32* linked = set.linkedTrack();
+        if (linked != nullptr && linked->value() == trackID_)
+            found_ = &set;
+    }
+
+    unsigned int trackID_ = 0;
+    FileDescriptor* found_ = nullptr;
+    const Types::UniversalLabel* dataDefinition_ = nullptr;
+    std::set<const MultipleDescriptor*>* visited_ = nullptr;
+};
+
+struct MetadataInfo {
+    Rational<long long> duration = UNKNOWN;
+    Rational<int> editRate;
+    std::map<unsigned int, unsigned int> trackNumber2TrackID;
+    Rational<long long> origin;
+};
+
+// The duration of a container whose file is still being written.
+struct StreamingDurationTracker {
+    VELMORA_CLASS_ALLOCATION
+
+    StreamingDurationTracker(Reader2& r, unsigned int sid, unsigned int byteCount)
+        : reader(&r), bodySID(sid), editUnitByteCount(byteCount)
+    {
+        Partition* first = partitionContainingRelativeOffset(static_cast<Reader&>(r), bodySID, 0);
+        if (first == nullptr)
+            fail<Exceptions::NotFound>("bodySIDPartition != 0", "Unable to find partition for the bodySID specified.",
+                                       __LINE__);
+        bodyStart = first->bodyAbsoluteOffset();
+        dataEnd = sourceEnd(r.source());
+        refresh();
+    }
+
+    void refresh()
+    {
+        const unsigned long long end = sourceEnd(reader->source());
+        if (end == dataEnd && reader->footerPartition() != nullptr) {
+            const unsigned long long size = containerSize(*reader, bodySID);
+            if (editUnitByteCount != 0)
+                duration = size == 0 ? Rational<long long>(0) : Rational<long long>(size, editUnitByteCount);
+            completed = true;
+            return;
+        }
+        dataEnd = end;
+        if (editUnitByteCount != 0)
+            duration = Rational<long long>(end > bodyStart ? end - bodyStart : 0, editUnitByteCount);
+    }
+
+    Reader2* reader;
+    unsigned int bodySID;
+    unsigned int editUnitByteCount;
+    bool completed = false;
+    unsigned long long dataEnd = 0;
+    unsigned long long bodyStart = 0;
+    Rational<long long> duration = UNKNOWN;
+};
+
+} // namespace
+
+struct ContentStorageReader::Impl {
+    VELMORA_CLASS_ALLOCATION
+
+    Impl(ContentStorageReader& self, Reader& r, EssenceContainerData& set, bool compute)
+        : owner(self), reader(&r), reader2(dynamic_cast<Reader2*>(&r)), data(&set), computeContainerSize(compute)
+    {
+    }
+    ~Impl()
+    {
+        delete tracker;
+        delete seeker_;
+    }
+
+    DataIO::RandomAccessDataSource& source() const { return reader->source(); }
+
+    // The first partition of the BodySID; the header counts too.
+    Partition* firstPartition() const
+    {
+        Partition* header = reader->headerPartition();
+        if (header == nullptr)
+            return nullptr;
+        if (header->partitionPack().bodySID() == bodySID)
+            return header;
+        return reader->nextPartition(header, bodySID);
+    }
+
+    void toBodyStart()
+    {
+        current = firstPartition();
+        streamPosition = 0;
+        editUnitCounter = 0;
+        nextElementIndex = 0;
+        if (current != nullptr)
+            current->rewind();
+        nextPacketOffset = source().absoluteOffset();
+    }
+
+    void buildMetadataInfo(const Rational<int>& initialRate)
+    {
+        metadataInfo_.editRate = initialRate;
+        Metadata::MetadataSetOwner* setOwner = data->owner();
+        if (dynamic_cast<Metadata::PartitionMetadata*>(setOwner) == nullptr)
+            fail<Exceptions::OperationNotAllowed>(
+                "metadata != 0", VELMORA_W("Invalid MetadataSetOwner. Only PartitionMetadata is supported."), __LINE__);
+        GenericPackage* package = data->linkedPackage();
+        if (package == nullptr)
+            return;
+        for (unsigned int i = 0; i < package->tracksCount(); ++i) {
+            TimelineTrack* track = dynamic_cast<TimelineTrack*>(package->track(i));
+            if (track == nullptr || track->sequence() == nullptr || track->editRate() == nullptr ||
+                track->editRate()->denominator() == 0)
+                continue;
+            const Rational<int> rate = track->editRate()->value();
+            if (track->trackNumber() != nullptr && track->trackID() != nullptr)
+                metadataInfo_.trackNumber2TrackID.insert(
+                    std::make_pair(track->trackNumber()->value(), track->trackID()->value()));
+            const Types::Length* length = track->sequence()->duration();
+            if (length == nullptr)
+                continue;
+            if (metadataInfo_.editRate.numerator() == 0)
+                metadataInfo_.editRate = rate;
+            if (length->value() >= 0) {
+                const Rational<long long> d =
+                    editUnitsConverter(Rational<long long>(length->value()), rate, metadataInfo_.editRate);
+                if (d > metadataInfo_.duration)
+                    metadataInfo_.duration = d;
+            }
+            if (track->origin() != nullptr) {
+                const Rational<long long> o =
+                    editUnitsConverter(Rational<long long>(track->origin()->value()), rate, metadataInfo_.editRate);
+                if (o > metadataInfo_.origin)
+                    metadataInfo_.origin = o;
+            }
+        }
+    }
+
+    void computeSize()
+    {
+        if (reader2 != nullptr && reader2->footerPartition() != nullptr && seeker_->editUnitByteCount() != 0) {
+            containerSize_ = static_cast<long long>(containerSize(*reader2, bodySID));
+            return;
+        }
+        if ((streaming || containerSize_ < 0) && computeContainerSize)
+            containerSize_ = static_cast<long long>(reader2 != nullptr ? containerSize(*reader2, bodySID)
+                                                                       : containerSize(*reader, bodySID));
+    }
+
+    void bytesPerEditUnitHint()
+    {
+        if (!(seeker_->bytesPerEditUnit() < 0) || !known(metadataInfo_.duration))
+            return;
+        if (containerSize_ < 0)
+            computeSize();
+        if (containerSize_ >= 0)
+            seeker_->setBytesPerEditUnit(static_cast<unsigned long long>(containerSize_), metadataInfo_.duration);
+    }
+
+    long long containerByteCount() const
+    {
+        if (containerSize_ >= 0)
+            return containerSize_;
+        const Rational<long long> perUnit = seeker_->bytesPerEditUnit();
+        if (known(perUnit) && known(metadataInfo_.duration)) {
+            Rational<long long> total(perUnit);
+            total *= metadataInfo_.duration;
+            return ceiling(total);
+        }
+        return containerSize_;
+    }
+
+    // An unknown label: clip-wrapped when the first body packet spans the
+    // container, its value alone or its whole KLV with at most one fill item
+    // after it (the container size counts key, length and trailing fill).
+    bool firstPacketIsClip()
+    {
+        if (current == nullptr)
+            return false;
+        Templates::auto_ptr<KLV::Packet> first = current->nextBodyKLV(KEY_SEARCH);
+        if (first.get() == nullptr)
+            return false;
+        const long long count = containerByteCount();
+        if (count < 0)
+            return false;
+        const unsigned long long total = static_cast<unsigned long long>(count);
+        if (first->length() == total || first->klvLength() == total)
+            return true;
+        if (first->klvLength() > total)
+            return false;
+        const unsigned long long klvLength = first->klvLength();
+        first.reset();
+        Templates::auto_ptr<KLV::Packet> after;
+        try {
+            after = current->nextBodyKLV(KEY_SEARCH);
+        } catch (const Exceptions::KeyNotFound&) {
+            return false;
+        } catch (const Exceptions::NotEnoughData&) {
+            return false;
+        }
+        return after.get() != nullptr && KLV::isFillItem(after->key()) && klvLength + after->klvLength() == total;
+    }
+
+    void decideWrapping()
+    {
+        SourcePackage* package = dynamic_cast<SourcePackage*>(data->linkedPackage());
+        if (package == nullptr)
+            fail<Exceptions::BrokenLink>("linkedPackage != 0", "Source package not found.", __LINE__);
+        FileDescriptor* descriptor = dynamic_cast<FileDescriptor*>(package->descriptor());
+        if (descriptor == nullptr)
+            fail<Exceptions::BrokenLink>("descriptor != 0", "File Descriptor not found.", __LINE__);
+        const Types::UniversalLabel* label = descriptor->essenceContainer();
+        if (label == nullptr)
+            fail<Exceptions::NotFound>("essenceContainerUL != 0", "Essence Container UL not found.", __LINE__);
+        using namespace GenericContainer::RP224UniversalLabels;
+        const EssenceContainerInfo info = essenceContainerInfo(*label);
+        if (info.kind == EC_UNKNOWN)
+            clipWrapped = firstPacketIsClip();
+        else
+            clipWrapped = info.wrapping == CLIP_WRAPPED;
+    }
+
+    void rewindToBody()
+    {
+        Partition* first = firstPartition();
+        current = first;
+        if (first == nullptr)
+            return;
+        streamPosition = 0;
+        editUnitCounter = 0;
+        nextElementIndex = 0;
+        first->rewind();
+        nextPacketOffset = source().absoluteOffset();
+        bytesPerEditUnitHint();
+        source().seek(first->bodyAbsoluteOffset());
+        unsigned long long skipped = 0;
+        firstElementKey = reader->klvReader().peekNextKey(skipped, KEY_SEARCH);
+        decideWrapping();
+        seeker_->buildElementMap(first, KEY_SEARCH, clipWrapped);
+        bytesPerEditUnitHint();
+    }
+
+    // A clip-wrapped container of known duration lasts one edit unit at the
+    // reciprocal of its length in seconds.
+    void clipRate()
+    {
+        if (!clipWrapped || metadataInfo_.duration == Rational<long long>(0))
+            return;
+        const Rational<int> oldRate = metadataInfo_.editRate;
+        const Rational<long long> seconds = editUnits2Seconds(metadataInfo_.duration, oldRate);
+        const long long num = seconds.denominator(), den = seconds.numerator();
+        if (num > std::numeric_limits<int>::max() || num < std::numeric_limits<int>::min() ||
+            den > std::numeric_limits<int>::max() || den < std::numeric_limits<int>::min())
+            fail<Exceptions::InvalidValue>("rate terms fit 32 bits",
+                                           "Clip length in seconds gives no 32-bit edit rate.", __LINE__);
+        const Rational<int> newRate = den == 0 ? Rational<int>(0) : Rational<int>(static_cast<int>(num),
+                                                                                   static_cast<int>(den));
+        if (newRate.numerator() > 0)
+            metadataInfo_.duration = editUnitsConverter(metadataInfo_.duration, oldRate, newRate);
+        metadataInfo_.editRate = newRate;
+    }
+
+    bool positionAt(unsigned long long streamOffset, long long editUnit)
+    {
+        if (streamOffset == 0) {
+            current = firstPartition();
+            if (current == nullptr)
+                return false;
+            streamPosition = 0;
+            editUnitCounter = 0;
+            nextElementIndex = 0;
+            current->rewind();
+        } else {
+            current = seeker_->partitionForStreamOffset(streamOffset, editUnit);
+            if (current == nullptr)
+                return false;
+            streamPosition = streamOffset;
+            current->gotoBodyRelativePosition(streamOffset);
+        }
+        nextPacketOffset = source().absoluteOffset();
+        return true;
+    }
+
+    Rational<long long> streamingDuration()
+    {
+        tracker->refresh();
+        if (tracker->duration > 0)
+            return tracker->duration;
+        Rational<long long> r;
+        Partition* last = reader->lastLoadedPartition();
+        if (seeker_->hasIndexTable()) {
+            r = Rational<long long>(seeker_->indexedDuration());
+            if (last == nullptr || last->partitionPack().bodySID() != bodySID)
+                return r;
+        }
+        const Rational<long long> perUnit = seeker_->bytesPerEditUnit();
+        if (!known(perUnit) || last == nullptr)
+            return r;
+        const unsigned long long end = sourceEnd(source());
+        const unsigned long long start = last->bodyAbsoluteOffset();
+        Rational<long long> e(static_cast<long long>(end > start ? end - start : 0));
+        e /= perUnit;
+        if (!known(r))
+            return e;
+        r += e;
+        return r;
+    }
+
+    ContentStorageReader& owner;
+    unsigned int nextElementIndex = 0;
+    MetadataInfo metadataInfo_;
+    Reader* reader;
+    Reader2* reader2;
+    EssenceContainerData* data;
+    unsigned int bodySID = 0;
+    unsigned int indexSID = 0;
+    long long containerSize_ = -1;
+    Partition* current = nullptr;
+    unsigned long long streamPosition = 0;
+    long long editUnitCounter = 0;
+    unsigned long long nextPacketOffset = 0;
+    KLV::Key firstElementKey = KLV::fillItemKey();
+    bool clipWrapped = false;
+    bool computeContainerSize;
+    StreamingDurationTracker* tracker = nullptr;
+    Seeker* seeker_ = nullptr;
+    bool streaming = false;
+    SystemItemKLVPacketListener* systemItemListener_ = nullptr;
+};
+
+ContentStorageReader::ContentStorageReader(Reader& reader, EssenceContainerData& data, bool loadRIP,
+                                           bool computeContainerSize,
+                                           Templates::SharedPtr<ContentStorageProfile> profile)
+    : impl_(new Impl(*this, reader, data, computeContainerSize))
+{
+    try {
+        const Types::UInt32* body = data.bodySID();
+        if (body == nullptr || body->value() == 0)
+            fail<Exceptions::InvalidID>("bodySID != 0", "missing bodySID from essenceContainerdata.", __LINE__);
+        impl_->bodySID = body->value();
+        if (data.indexSID() != nullptr)
+            impl_->indexSID = data.indexSID()->value();
+        bool rip = loadRIP;
+        if (dynamic_cast<DataIO::StreamingDataSource*>(&reader.source()) != nullptr && impl_->reader2 == nullptr) {
+            rip = false;
+            impl_->streaming = true;
+        }
+        if (impl_->reader2 != nullptr && impl_->reader2->footerPartition() == nullptr) {
+            rip = false;
+            impl_->streaming = true;
+        }
+        impl_->seeker_ = new Seeker(reader, rip, impl_->bodySID, impl_->indexSID, impl_->streaming, profile);
+        impl_->buildMetadataInfo(impl_->seeker_->indexEditRate());
+        impl_->rewindToBody();
+        if (impl_->streaming && impl_->reader2 != nullptr) {
+            impl_->tracker =
+                new StreamingDurationTracker(*impl_->reader2, impl_->bodySID, impl_->seeker_->editUnitByteCount());
+            if (impl_->metadataInfo_.duration == UNKNOWN)
+                impl_->metadataInfo_.duration = impl_->tracker->duration;
+        }
+        if (impl_->metadataInfo_.duration == UNKNOWN && impl_->seeker_->hasIndexTable()) {
+            const long long indexed = impl_->seeker_->indexedDuration();
+            impl_->metadataInfo_.duration = Rational<long long>(indexed);
+            if (indexed <= 0) {
+                impl_->computeSize();
+                const unsigned int count = impl_->seeker_->editUnitByteCount();
+                impl_->metadataInfo_.duration =
+                    (count != 0 && impl_->containerSize_ >= 0) ? Rational<long long>(impl_->containerSize_ / count)
+                                                               : UNKNOWN;
+            }
+        }
+        impl_->bytesPerEditUnitHint();
+        impl_->clipRate();
+        impl_->toBodyStart();
+    } catch (...) {
+        delete impl_;
+        throw;
+    }
+}
+
+ContentStorageReader::~ContentStorageReader() { delete impl_; }
+
+bool ContentStorageReader::seek(long long editUnit)
+{
+    if (editUnit < 0)
+        return false;
+    const Rational<long long>& d = impl_->metadataInfo_.duration;
+    if (known(d)) {
+        if ((d.denominator() == 1 && editUnit == d.numerator()) || editUnit > d.numerator() / d.denominator())
+            return false;
+    }
+    impl_->nextElementIndex = 0;
+    if (impl_->clipWrapped)
+        editUnit = 0;
+    impl_->editUnitCounter = editUnit;
+    unsigned long long offset = 0;
+    if (!impl_->seeker_->editUnitToStreamOffset(editUnit, offset))
+        return false;
+    return impl_->positionAt(offset, editUnit);
+}
+
+bool ContentStorageReader::fineSeek(long long editUnit, unsigned int trackNumber)
+{
+    unsigned long long offset = 0;
+    if (!impl_->seeker_->elementStreamOffset(editUnit, trackNumber, offset))
+        return false;
+    const KLV::Key key = trackNumber2Key(Types::UInt32(trackNumber));
+    impl_->nextElementIndex = impl_->seeker_->elementIndex(key, false);
+    // An element found where its content package starts (behind a system
+    // item) is read from the package's first element on.
+    unsigned long long packageStart = 0;
+    if (key != impl_->firstElementKey &&
+        !(impl_->seeker_->editUnitToStreamOffset(editUnit, packageStart) && packageStart == offset)) {
+        impl_->editUnitCounter = editUnit + 1;
+    } else {
+        impl_->nextElementIndex = 0;
+        impl_->editUnitCounter = editUnit;
+    }
+    return impl_->positionAt(offset, editUnit);
+}
+
+Templates::auto_ptr<KLV::Packet> ContentStorageReader::nextKLV(unsigned long long maxSkip)
+{
+    Impl& m = *impl_;
+    if (m.current == nullptr)
+        return Templates::auto_ptr<KLV::Packet>();
+    DataIO::RandomAccessDataSource& source = m.source();
+    if (source.absoluteOffset() != m.nextPacketOffset)
+        source.seek(m.nextPacketOffset);
+    Templates::auto_ptr<KLV::Packet> packet = m.current->nextBodyKLV(maxSkip);
+    while (packet.get() == nullptr) {
+        Partition* next = m.reader->nextPartition(m.current, m.bodySID);
+        if (next == nullptr) {
+            m.current = nullptr;
+            return packet;
+        }
+        m.current = next;
+        next->rewind();
+        packet = next->nextBodyKLV(maxSkip);
+    }
+    m.nextElementIndex = m.seeker_->elementIndex(packet->key(), true);
+    if (packet->key() == m.firstElementKey) {
+        ++m.editUnitCounter;
+        m.seeker_->recordStreamOffset(static_cast<unsigned long long>(m.editUnitCounter),
+                                      m.current->partitionPack().bodyOffset() + packet->klvLength() +
+                                          source.absoluteOffset() - m.current->bodyAbsoluteOffset());
+    }
+    m.streamPosition += packet->klvLength();
+    const unsigned long long remaining = source.remaining();
+    m.nextPacketOffset = source.absoluteOffset() + (remaining < packet->length() ? remaining : packet->length());
+    return packet;
+}
+
+void ContentStorageReader::discardKLVPacket(Templates::auto_ptr<KLV::Packet> packet)
+{
+    if (packet.get() == nullptr)
+        return;
+    if (impl_->systemItemListener_ != nullptr && (key2TrackNumber(packet->key()) >> 24) == 0x04) {
+        impl_->systemItemListener_->systemItemPacket(packet);
+        return;
+    }
+    packet->value().discard();
+}
+
+Templates::auto_ptr<ElementReader> ContentStorageReader::elementReader(unsigned int trackID, long long start,
+                                                                       long long duration,
+                                                                       const Types::Rational& editRate)
+{
+    SourcePackage* package = dynamic_cast<SourcePackage*>(impl_->data->linkedPackage());
+    if (package == nullptr)
+        fail<Exceptions::BrokenLink>("sourcePackage != 0", "Source package not found.", __LINE__);
+    FileDescriptor* descriptor = nullptr;
+    if (package->descriptor() != nullptr) {
+        GetDescriptor byTrack(trackID);
+        package->descriptor()->accept(byTrack);
+        descriptor = byTrack.found();
+    }
+    TimelineTrack* track = dynamic_cast<TimelineTrack*>(package->track(Types::UInt32(trackID)));
+    if (track == nullptr)
+        fail<Exceptions::NotFound>("track != 0", "Track not found.", __LINE__);
+    // A track without Origin starts at 0.
+    const long long trackOrigin = track->origin() != nullptr ? track->origin()->value() : 0;
+    if (track->editRate() == nullptr)
+        fail<Exceptions::InvalidElement>("editRate != 0", "Track with invalid editRate", __LINE__);
+    Sequence* sequence = track->sequence();
+    if (sequence == nullptr)
+        fail<Exceptions::InvalidElement>("sequence != 0", "Sequence not present in track.", __LINE__);
+    if (descriptor == nullptr && sequence->dataDefinition() != nullptr && package->descriptor() != nullptr) {
+        GetDescriptor byKind(*sequence->dataDefinition());
+        package->descriptor()->accept(byKind);
+        descriptor = byKind.found();
+    }
+    const Rational<int> trackRate = track->editRate()->value();
+    const Rational<int> givenRate = editRate.value();
+    const Types::Length* trackLength = sequence->duration();
+    if (known(impl_->metadataInfo_.duration) && duration > 0 && trackLength != nullptr && trackLength->value() > 0 &&
+        !impl_->clipWrapped) {
+        Rational<long long> asked = editUnitsConverter(Rational<long long>(duration), givenRate, trackRate);
+        asked -= Rational<long long>(trackLength->value());
+        if (asked >= 1)
+            fail<Exceptions::InvalidElement>("(sourcePackageDuration - trackDuration) < 1", "duration with bad value.",
+                                             __LINE__);
+    }
+    if (track->trackNumber() == nullptr)
+        fail<Exceptions::NotFound>("trackNumber != 0", "Track Number not found.", __LINE__);
+    const unsigned int trackNumberValue = track->trackNumber()->value();
+    if (!impl_->seeker_->trackNumberExists(trackNumberValue))
+        fail<Exceptions::NotFound>("impl_ -> seeker_ -> trackNumberExists (trackNumberValue)",
+                                   "Track Number not found in this content Storage.", __LINE__);
+    const Rational<int> containerRate = impl_->metadataInfo_.editRate;
+    if (impl_->clipWrapped) {
+        return Templates::auto_ptr<ElementReader>(new ElementEssenceReaderClipWrap(
+            trackNumberValue, trackRate, containerRate, editUnits2Seconds(Rational<long long>(start), trackRate),
+            editUnits2Seconds(Rational<long long>(duration), trackRate), descriptor, *impl_->seeker_, *this,
+            impl_->source(), trackOrigin));
+    }
+    return Templates::auto_ptr<ElementReader>(new ElementEssenceReader(
+        trackNumberValue, trackRate, containerRate, editUnits2Seconds(Rational<long long>(start), givenRate),
+        editUnits2Seconds(Rational<long long>(duration), givenRate), descriptor, *impl_->seeker_, *this,
+        impl_->source(), trackOrigin));
+}
+
+Templates::vector<unsigned int> ContentStorageReader::elements() { return impl_->seeker_->elementTrackNumbers(); }
+
+unsigned int ContentStorageReader::trackNumber2TrackID(unsigned int trackNumber)
+{
+    const auto it = impl_->metadataInfo_.trackNumber2TrackID.find(trackNumber);
+    if (it == impl_->metadataInfo_.trackNumber2TrackID.end())
+        fail<Exceptions::NotFound>("it != impl_ -> metadataInfo_.trackNumber2TrackID.end ()",
+                                   "TrackNumber has no trackID correnpondent.", __LINE__);
+    return it->second;
+}
+
+Types::Rational ContentStorageReader::editRate() { return Types::Rational(impl_->metadataInfo_.editRate); }
+
+long long ContentStorageReader::duration() const
+{
+    const Rational<long long>& d = impl_->metadataInfo_.duration;
+    if (d < 0)
+        return -1;
+    return ceiling(d);
+}
+
+unsigned long long ContentStorageReader::indexableDuration() const
+{
+    const Rational<long long>& d = impl_->metadataInfo_.duration;
+    if (!known(d) || !impl_->seeker_->hasIndexTable())
+        return 0;
+    const long long indexed = impl_->seeker_->indexedDuration();
+    if (indexed <= 0)
+        return static_cast<unsigned long long>(ceiling(d));
+    Rational<long long> left(indexed);
+    if (left > impl_->metadataInfo_.origin) {
+        left -= impl_->metadataInfo_.origin;
+        return static_cast<unsigned long long>(ceiling(left));
+    }
+    return 0;
+}
+
+long long ContentStorageReader::editUnit() const { return impl_->editUnitCounter; }
+
+unsigned int ContentStorageReader::nextElementIndex() { return impl_->nextElementIndex; }
+
+unsigned int ContentStorageReader::editUnitByteCount() const { return impl_->seeker_->editUnitByteCount(); }
+
+unsigned int ContentStorageReader::temporalReordering() { return impl_->seeker_->reorderedTrackNumber(); }
+
+void ContentStorageReader::refreshSource()
+{
+    if (!impl_->streaming || impl_->tracker == nullptr)
+        return;
+    Rational<long long> d = impl_->streamingDuration();
+    if (d == Rational<long long>(0))
+        d = UNKNOWN;
+    impl_->metadataInfo_.duration = d;
+    impl_->streaming = !impl_->tracker->completed;
+}
+
+void ContentStorageReader::setContentStorageProfile(Templates::SharedPtr<ContentStorageProfile> profile)
+{
+    impl_->seeker_->setContentStorageProfile(profile);
+}
+
+void ContentStorageReader::registerKLVPacketListener(SystemItemKLVPacketListener* listener)
+{
+    if (impl_->systemItemListener_ != nullptr)
+        fail<Exceptions::InvalidState>("impl_ -> systemItemListener_ == 0",
+                                       VELMORA_W("Only one SystemItemKLVPacketListener can be registered."), __LINE__);
+    impl_->systemItemListener_ = listener;
+}
+
+void ContentStorageReader::unregisterKLVPacketListener() { impl_->systemItemListener_ = nullptr; }
+
+} // namespace MXFIO
+} // namespace Velmora

@@ -1,0 +1,214 @@
+#include "EssenceReadingTesting.h"
+
+#include "StandardDictionary.h"
+
+#include "MXFIO/ContentStorageProfile.h"
+#include "MXFIO/Partition.h"
+#include "Metadata/Structural/TrackableMetadataSet.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace EssenceReadingTesting {
+
+using namespace Velmora;
+using namespace Velmora::Metadata::Structural;
+
+GrowingSource::GrowingSource(const Bytes& bytes, unsigned long long visible)
+    : bytes_(bytes), visible_(std::min<unsigned long long>(visible, bytes.size()))
+{
+}
+
+void GrowingSource::setVisible(unsigned long long visible)
+{
+    visible_ = std::max(position_, std::min<unsigned long long>(visible, bytes_.size()));
+}
+
+unsigned long long GrowingSource::read(unsigned char* buffer, unsigned long long howMuch)
+{
+    const unsigned long long n = std::min(howMuch, remaining());
+    if (n != 0)
+        std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    return n;
+}
+
+unsigned long long GrowingSource::skip(unsigned long long howMuch)
+{
+    const unsigned long long n = std::min(howMuch, remaining());
+    position_ += n;
+    return n;
+}
+
+unsigned long long GrowingSource::seek(unsigned long long position)
+{
+    position_ = std::min(position, visible_);
+    return position_;
+}
+
+bool GrowingSource::finalSize(unsigned long long& size)
+{
+    if (visible_ < bytes_.size())
+        return false;
+    size = bytes_.size();
+    return true;
+}
+
+namespace {
+
+Templates::SharedPtr<Metadata::PartitionMetadata> finalMetadata(MXFIO::Reader2& reader)
+{
+    MXFIO::Partition* partition = reader.firstPartitionWithFinalMetadata();
+    if (partition == nullptr)
+        throw std::runtime_error("no partition with header metadata");
+    return partition->metadata();
+}
+
+} // namespace
+
+OpenFile::OpenFile(const Bytes& bytes)
+    : memory(new DataIO::Memory::MemoryDataSource(bytes.data(), bytes.size())),
+      reader(*memory, VelmoraDictionary::standardDictionary(), 65536),
+      metadata(finalMetadata(reader))
+{
+}
+
+OpenFile::OpenFile(DataIO::RandomAccessDataSource& host)
+    : reader(host, VelmoraDictionary::standardDictionary(), 65536), metadata(finalMetadata(reader))
+{
+}
+
+Preface& OpenFile::preface() const { return *findPreface(*metadata); }
+
+ContentStorage& OpenFile::storage() const { return *preface().contentStorage(); }
+
+MaterialPackage* OpenFile::material() const
+{
+    for (unsigned int i = 0; i < storage().packagesCount(); ++i)
+        if (MaterialPackage* m = dynamic_cast<MaterialPackage*>(storage().package(i)))
+            return m;
+    return nullptr;
+}
+
+std::vector<SourcePackage*> OpenFile::filePackages() const
+{
+    std::vector<SourcePackage*> out;
+    for (unsigned int i = 0; i < storage().essenceContainerDataCount(); ++i)
+        if (SourcePackage* p = dynamic_cast<SourcePackage*>(storage().essenceContainerData(i)->linkedPackage()))
+            out.push_back(p);
+    return out;
+}
+
+EssenceContainerData& OpenFile::containerData(unsigned int i) const { return *storage().essenceContainerData(i); }
+
+std::unique_ptr<MXFIO::EssenceReader> essenceReader(OpenFile& file, const GenericPackage& p)
+{
+    return std::unique_ptr<MXFIO::EssenceReader>(new MXFIO::EssenceReader(
+        file.reader, file.preface(), p, false, true, Templates::SharedPtr<MXFIO::ContentStorageProfile>()));
+}
+
+void PrintTo(const Delivery& d, std::ostream* os)
+{
+    *os << "(track " << d.trackID << ", at " << d.offset << ", " << d.length << " bytes)";
+}
+
+std::vector<Delivery> readAll(MXFIO::EssenceReader& reader, std::size_t limit)
+{
+    std::vector<Delivery> out;
+    MXFIO::EssenceReader::ElementEditUnit unit;
+    while (out.size() < limit) {
+        reader.nextElementEditUnit(4096, unit);
+        if (unit.packet.get() == nullptr)
+            break;
+        out.push_back({unit.trackID, unit.packet->keyAbsoluteOffset(), unit.packet->length()});
+    }
+    return out;
+}
+
+std::vector<Probed> probedPackets(const std::string& fixture)
+{
+    std::vector<Probed> out;
+    std::ifstream in(std::string(VELMORA_TEST_DATA) + "/" + fixture + ".elements.csv");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string stream, size, pos;
+        std::getline(fields, stream, ',');
+        std::getline(fields, size, ',');
+        std::getline(fields, pos, ',');
+        out.push_back({std::stoi(stream), std::stoull(size), std::stoull(pos)});
+    }
+    return out;
+}
+
+Bytes clipWrappedPCM(const Bytes& file)
+{
+    static const unsigned char label[14] = {0x06, 0x0e, 0x2b, 0x34, 0x04, 0x01, 0x01, 0x01,
+                                            0x0d, 0x01, 0x03, 0x01, 0x02, 0x06};
+    Bytes out(file);
+    for (std::size_t i = 0; i + 16 <= out.size(); ++i)
+        if (std::memcmp(out.data() + i, label, sizeof label) == 0 && out[i + 14] == 0x01)
+            out[i + 14] = 0x02;
+    return out;
+}
+
+const char* const TIMELINE_TRACK_KEY = "06 0e 2b 34 02 53 01 01 0d 01 01 01 01 01 3b 00";
+const char* const SOURCE_CLIP_KEY = "06 0e 2b 34 02 53 01 01 0d 01 01 01 01 01 11 00";
+
+long long itemNumber(const SetItems& items, unsigned int tag)
+{
+    for (const auto& item : items) {
+        if (item.first != tag)
+            continue;
+        long long v = 0;
+        for (unsigned char b : item.second)
+            v = (v << 8) | b;
+        return v;
+    }
+    return -1;
+}
+
+Bytes withoutProperty(const Bytes& file, const char* setKey, unsigned int tag, bool (*keep)(const SetItems&))
+{
+    const Bytes key = VelmoraTest::hex(setKey);
+    Bytes out(file);
+    for (std::size_t at = 0; at + 20 <= out.size(); ++at) {
+        bool same = true;
+        for (std::size_t i = 0; i < 16 && same; ++i)
+            same = i == 7 || out[at + i] == key[i];
+        if (!same)
+            continue;
+        std::size_t p = at + 16;
+        unsigned long long length = out[p];
+        if (length & 0x80) {
+            const unsigned int n = length & 0x7f;
+            length = 0;
+            for (unsigned int i = 1; i <= n; ++i)
+                length = (length << 8) | out[p + i];
+            p += n;
+        }
+        ++p;
+        const std::size_t end = std::min<std::size_t>(out.size(), p + length);
+        SetItems items;
+        std::vector<std::size_t> tagAt;
+        for (std::size_t q = p; q + 4 <= end;) {
+            const unsigned int t = (out[q] << 8) | out[q + 1];
+            const std::size_t len = (out[q + 2] << 8) | out[q + 3];
+            items.push_back(std::make_pair(t, Bytes(out.begin() + q + 4, out.begin() + std::min(end, q + 4 + len))));
+            tagAt.push_back(q);
+            q += 4 + len;
+        }
+        if (keep != nullptr && !keep(items))
+            continue;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].first == tag) {
+                out[tagAt[i]] = 0x7f;
+                out[tagAt[i] + 1] = 0xff;
+            }
+    }
+    return out;
+}
+
+} // namespace EssenceReadingTesting
