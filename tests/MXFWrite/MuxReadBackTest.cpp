@@ -1,6 +1,7 @@
 // Files of multiplexed containers written by the pull creator, saved to a
 // file and read back through the index with the Seeker: every element's
-// value equals what its analyzer delivered.
+// value equals what its analyzer delivered, and no index segment that a
+// generator kept is missing from the file.
 #include "GCAnalyzers.h"
 #include "MXFLayoutChecker.h"
 #include "StandardDictionary.h"
@@ -11,6 +12,8 @@
 #include "DataIO/Memory/MemoryDataSource.h"
 #include "GenericContainer/Multiplexer/Mux.h"
 #include "GenericContainer/Source.h"
+#include "IndexTables/IndexEntry.h"
+#include "IndexTables/IndexTableSegment.h"
 #include "KLV/Key.h"
 #include "KLV/Packet.h"
 #include "KLV/Reader.h"
@@ -185,6 +188,91 @@ TEST(MuxReadBack, EveryEditUnitThroughTheIndexWithABodyPartitionEvery4)
         DataIO::Memory::MemoryDataSource source(file.data(), file.size());
         MXFIO::Reader2 reader(source, VelmoraDictionary::standardDictionary(), 65536);
         expectReadBack(reader, bodySID, indexSID, {pictureBytes(10), soundBytes(11)});
+    }
+}
+
+// (IndexSID, IndexStartPosition) -> the segment's entry count, of every
+// index segment in the file; a segment repeated in a later partition must
+// say the same.
+using Segments = std::map<std::pair<unsigned int, long long>, unsigned int>;
+void segmentsInFile(const Bytes& file, Segments& segments)
+{
+    DataIO::Memory::MemoryDataSource source(file.data(), file.size());
+    KLV::Reader reader(source);
+    while (!source.endOfStream()) {
+        unsigned long long skipped = 0;
+        Templates::auto_ptr<KLV::Packet> packet = reader.nextKLV(skipped, 0);
+        if (!KLV::isIndexTableKlvSegment(packet->key())) {
+            packet->value().discard();
+            continue;
+        }
+        IndexTables::IndexTableSegment segment(*packet, nullptr);
+        ASSERT_NE(nullptr, segment.indexSID());
+        const std::pair<unsigned int, long long> at(segment.indexSID()->value(), segment.indexStartPosition().value());
+        if (segments.count(at)) {
+            EXPECT_EQ(segments[at], segment.indexEntryCount()) << "IndexSID " << at.first << " at " << at.second;
+        }
+        segments[at] = segment.indexEntryCount();
+    }
+}
+
+// Two multiplexed containers whose generators both keep segments for after
+// the end of essence: the first one's go into an index-only body partition,
+// the second one's into the footer. Under every pair of strategies that
+// keeps segments for the final partition, each container's segments in the
+// file cover all of its edit units, and the Seeker finds every element.
+TEST(MuxReadBack, SegmentsKeptForTheEndOfTwoContainersAreAllWritten)
+{
+    struct Case {
+        const char* name;
+        MXFIO::IndexTableGeneration body;
+        MXFIO::IndexTableGeneration final;
+    } cases[] = {
+        {"none in the body, all at the end", MXFIO::INDEX_NONE, MXFIO::INDEX_ALL_SEGMENTS},
+        {"none in the body, new at the end", MXFIO::INDEX_NONE, MXFIO::INDEX_NEW_SEGMENTS},
+        {"new in the body, all at the end", MXFIO::INDEX_NEW_SEGMENTS, MXFIO::INDEX_ALL_SEGMENTS},
+        {"new in the body, new at the end", MXFIO::INDEX_NEW_SEGMENTS, MXFIO::INDEX_NEW_SEGMENTS},
+        {"all in the body, all at the end", MXFIO::INDEX_ALL_SEGMENTS, MXFIO::INDEX_ALL_SEGMENTS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Utils::Test::DeterministicScope deterministic;
+        Templates::SharedPtr<Metadata::PartitionMetadata> metadata = WriterTesting::writerMetadata(0).metadata;
+        Container a = mux(metadata, 20, 1);
+        Container b = mux(metadata, 30, 1);
+        MXFIO::PullCreator creator(metadata, 0, 0, 0);
+        creator.masterEditUnitsPerPartition(4);
+        creator.partitionMultiplexPeriod(Templates::Rational<long long>(4, 25));
+        const unsigned int sidA =
+            creator.addEssenceContainer(a.source, c.body, c.final, false, MXFIO::INDEX_SEGMENT_VARIABLE);
+        const unsigned int sidB =
+            creator.addEssenceContainer(b.source, c.body, c.final, false, MXFIO::INDEX_SEGMENT_VARIABLE);
+        WriterTesting::RecordingListener listener;
+        creator.addListener(&listener);
+        const WriterTesting::PullResult pulled = WriterTesting::pullAll(creator);
+        ASSERT_EQ(MXFIO::PullCreator::DONE, pulled.states.back());
+        const Bytes file = saveAndLoad(pulled.bytes);
+
+        VelmoraTest::LayoutOptions options;
+        options.reported = &listener.packs;
+        const VelmoraTest::Layout layout = VelmoraTest::checkLayout(file, options);
+        EXPECT_TRUE(layout.problems.empty()) << VelmoraTest::problemsText(layout);
+        // Edit units covered per IndexSID; the first container has the smaller one.
+        std::map<unsigned int, unsigned long long> covered;
+        Segments segments;
+        segmentsInFile(file, segments);
+        for (const auto& segment : segments)
+            covered[segment.first.first] += segment.second;
+        ASSERT_EQ(2u, covered.size()) << "one container's segments are missing";
+        for (const auto& entry : covered)
+            EXPECT_EQ(PACKAGES, entry.second) << "IndexSID " << entry.first;
+
+        DataIO::Memory::MemoryDataSource source(file.data(), file.size());
+        MXFIO::Reader2 reader(source, VelmoraDictionary::standardDictionary(), 65536);
+        const unsigned int indexA = covered.begin()->first;
+        const unsigned int indexB = covered.rbegin()->first;
+        expectReadBack(reader, sidA, indexA, {pictureBytes(20), soundBytes(21)});
+        expectReadBack(reader, sidB, indexB, {pictureBytes(30), soundBytes(31)});
     }
 }
 
