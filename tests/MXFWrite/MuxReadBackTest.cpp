@@ -227,19 +227,21 @@ TEST(MuxReadBack, SegmentsKeptForTheEndOfTwoContainersAreAllWritten)
         const char* name;
         MXFIO::IndexTableGeneration body;
         MXFIO::IndexTableGeneration final;
+        unsigned int kag;
     } cases[] = {
-        {"none in the body, all at the end", MXFIO::INDEX_NONE, MXFIO::INDEX_ALL_SEGMENTS},
-        {"none in the body, new at the end", MXFIO::INDEX_NONE, MXFIO::INDEX_NEW_SEGMENTS},
-        {"new in the body, all at the end", MXFIO::INDEX_NEW_SEGMENTS, MXFIO::INDEX_ALL_SEGMENTS},
-        {"new in the body, new at the end", MXFIO::INDEX_NEW_SEGMENTS, MXFIO::INDEX_NEW_SEGMENTS},
-        {"all in the body, all at the end", MXFIO::INDEX_ALL_SEGMENTS, MXFIO::INDEX_ALL_SEGMENTS},
+        {"none in the body, all at the end", MXFIO::INDEX_NONE, MXFIO::INDEX_ALL_SEGMENTS, 1},
+        {"none in the body, new at the end", MXFIO::INDEX_NONE, MXFIO::INDEX_NEW_SEGMENTS, 1},
+        {"new in the body, all at the end", MXFIO::INDEX_NEW_SEGMENTS, MXFIO::INDEX_ALL_SEGMENTS, 1},
+        {"new in the body, new at the end", MXFIO::INDEX_NEW_SEGMENTS, MXFIO::INDEX_NEW_SEGMENTS, 1},
+        {"all in the body, all at the end", MXFIO::INDEX_ALL_SEGMENTS, MXFIO::INDEX_ALL_SEGMENTS, 1},
+        {"none in the body, all at the end, KAG 512", MXFIO::INDEX_NONE, MXFIO::INDEX_ALL_SEGMENTS, 512},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Utils::Test::DeterministicScope deterministic;
         Templates::SharedPtr<Metadata::PartitionMetadata> metadata = WriterTesting::writerMetadata(0).metadata;
-        Container a = mux(metadata, 20, 1);
-        Container b = mux(metadata, 30, 1);
+        Container a = mux(metadata, 20, c.kag);
+        Container b = mux(metadata, 30, c.kag);
         MXFIO::PullCreator creator(metadata, 0, 0, 0);
         creator.masterEditUnitsPerPartition(4);
         creator.partitionMultiplexPeriod(Templates::Rational<long long>(4, 25));
@@ -257,6 +259,13 @@ TEST(MuxReadBack, SegmentsKeptForTheEndOfTwoContainersAreAllWritten)
         options.reported = &listener.packs;
         const VelmoraTest::Layout layout = VelmoraTest::checkLayout(file, options);
         EXPECT_TRUE(layout.problems.empty()) << VelmoraTest::problemsText(layout);
+        // The first container's index-only partition, just before the
+        // footer, keeps the grid of its source.
+        ASSERT_GE(layout.packs.size(), 3u);
+        const VelmoraTest::PackRecord& indexOnly = layout.packs[layout.packs.size() - 2];
+        EXPECT_EQ(0u, indexOnly.bodySID);
+        EXPECT_NE(0u, indexOnly.indexByteCount);
+        EXPECT_EQ(c.kag, indexOnly.kagSize);
         // Edit units covered per IndexSID; the first container has the smaller one.
         std::map<unsigned int, unsigned long long> covered;
         Segments segments;
