@@ -351,3 +351,40 @@ TEST(MuxReadBack, KagGridOfEveryPartitionAfterARunIn)
 }
 
 } // namespace
+
+namespace {
+
+// Units that ignore the grid (100 bytes each at KAG 512) push the body
+// partitions off the header's grid; each still lays its pack's fill out from
+// its own first byte, and the layout checker counts it from there too.
+TEST(MuxReadBack, BodyPartitionOffTheHeaderGridIsAlignedFromItsOwnPack)
+{
+    const unsigned long long runIn = 100;
+    const unsigned int kag = 512;
+    WriterTesting::WriterMetadata m = WriterTesting::writerMetadata(1);
+    MXFIO::PullCreator creator(m.metadata, 0, 0, runIn);
+    creator.masterEditUnitsPerPartition(2);
+    Templates::auto_ptr<GenericContainer::Source> source(
+        new VelmoraTest::ScriptedEssenceSource(VelmoraTest::frames(5), m.packages[0], kag));
+    creator.addEssenceContainer(source, MXFIO::INDEX_NONE, MXFIO::INDEX_NONE, false, MXFIO::INDEX_SEGMENT_VARIABLE);
+    Bytes file(runIn, 0x5a);
+    const WriterTesting::PullResult pulled = WriterTesting::pullAll(creator);
+    file.insert(file.end(), pulled.bytes.begin(), pulled.bytes.end());
+
+    VelmoraTest::LayoutOptions options;
+    options.runIn = runIn;
+    const VelmoraTest::Layout layout = VelmoraTest::checkLayout(file, options);
+    EXPECT_TRUE(layout.problems.empty()) << VelmoraTest::problemsText(layout);
+    unsigned offGrid = 0;
+    for (const VelmoraTest::PackRecord& pack : layout.packs) {
+        if (pack.kind != 3)
+            continue;
+        SCOPED_TRACE(pack.offset);
+        offGrid += pack.offset % kag != 0;
+        EXPECT_EQ(kag, pack.kagSize);
+        EXPECT_EQ(0u, pack.packAndFillBytes % kag);
+    }
+    EXPECT_EQ(2u, offGrid);
+}
+
+} // namespace
