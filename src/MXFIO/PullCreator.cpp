@@ -230,10 +230,17 @@ void PullCreator::Impl::writePartitionStep(PartitionPack::PartitionStatus repeat
         } else
             --settings.metadataRepetitionCountdown;
     }
+    // After the end of essence this is the stream's last partition: it
+    // carries the segments its generator kept for the final partition,
+    // which would otherwise never be written. It stays on its source's grid.
+    if (endOfSources) {
+        AbstractPartitionWriter& writer = current->second->partitionWriter();
+        writer.kagSize(writer.kagSize());
+    }
     AbstractPartitionWriter::PartitionResult result = current->second->writePartition(
         metadata.get(), PartitionPack::BODY_PARTITION, repeatStatus, position, lastPartition, 0,
         Metadata::Structural::operationalPattern(*metadata), Metadata::Structural::essenceContainers(*metadata),
-        repeat, true, essence, false, 0, chain);
+        repeat, true, essence, endOfSources, 0, chain);
     reportPartition(essence ? bodySID : 0, result, position);
 
     if (endOfSources) {

@@ -17,12 +17,9 @@
 #include "MXFIO/Partition.h"
 #include "MXFIO/Reader.h"
 #include "Metadata/Structural/ContentStorage.h"
-#include "Metadata/Structural/GenericDescriptor.h"
-#include "Metadata/Structural/PictureDescriptors.h"
 #include "Metadata/Structural/Preface.h"
 #include "OPBuilders/MaterialPackageProxy.h"
 #include "OPBuilders/OPAtomAggregator.h"
-#include "Types/Integers.h"
 #include "Types/ProductVersion.h"
 
 #include <gtest/gtest.h>
@@ -83,22 +80,6 @@ Metadata::Structural::SourcePackage* onlyFilePackage(Metadata::PartitionMetadata
     return nullptr;
 }
 
-// The replayed pictures' descriptor leaves the required VideoLineMap empty,
-// which would keep the metadata open; the host completes it.
-void completePictureDescriptor(Metadata::Structural::SourcePackage& package)
-{
-    auto* multiple = dynamic_cast<Metadata::Structural::MultipleDescriptor*>(package.descriptor());
-    ASSERT_NE(nullptr, multiple);
-    for (unsigned int i = 0; i < multiple->subDescriptorsCount(); ++i) {
-        auto* picture =
-            dynamic_cast<Metadata::Structural::GenericPictureEssenceDescriptor*>(multiple->subDescriptor(i));
-        if (picture != nullptr && picture->videoLineMapCount() == 0) {
-            picture->addVideoLineMap(0, Types::Int32(0));
-            picture->addVideoLineMap(1, Types::Int32(0));
-        }
-    }
-}
-
 struct Op1a {
     std::string path;
     unsigned long long footer = 0;
@@ -121,7 +102,6 @@ Op1a writeOp1a(const VelmoraTest::TempDir& dir)
     pcm.seed = 2;
     mux.addAnalyzer(GCTesting::shared(new GCTesting::PCMAnalyzer(pcm)), true, Templates::Rational<long long>());
     Templates::auto_ptr<GenericContainer::Source> source = mux.commit();
-    completePictureDescriptor(*onlyFilePackage(*builder->metadata()));
     builder->createMaterialPackage(startTimecode(), rate(25))
         ->addTracksFrom(0, onlyFilePackage(*builder->metadata()));
     builder->update();

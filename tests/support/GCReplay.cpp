@@ -12,6 +12,8 @@
 #include "KLV/Packet.h"
 #include "KLV/Reader.h"
 #include "KLV/Value.h"
+#include "Metadata/Structural/PictureDescriptors.h"
+#include "Types/Integers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,6 +71,17 @@ ReplayPictureAnalyzer::ReplayPictureAnalyzer(const std::string& fixture) : Pictu
         entries.push_back(byUnit.count(static_cast<long long>(i)) ? byUnit[static_cast<long long>(i)]
                                                                   : FixtureEntry{0, 0, 0});
     settings.units = pictures.size();
+}
+
+Metadata::Structural::FileDescriptor* ReplayPictureAnalyzer::makeDescriptor(Metadata::PartitionMetadata& m)
+{
+    Metadata::Structural::FileDescriptor* made = PictureAnalyzer::makeDescriptor(m);
+    auto* picture = dynamic_cast<Metadata::Structural::GenericPictureEssenceDescriptor*>(made);
+    if (picture != nullptr && picture->videoLineMapCount() == 0) {
+        picture->addVideoLineMap(0, Types::Int32(0));
+        picture->addVideoLineMap(1, Types::Int32(0));
+    }
+    return made;
 }
 
 bool ReplayPictureAnalyzer::nextEditUnit(GenericContainer::EditUnit& unit)

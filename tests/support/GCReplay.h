@@ -30,6 +30,10 @@ public:
     std::vector<unsigned int> temporalReferences;
     // The fixture's entries by edit unit.
     std::vector<FixtureEntry> entries;
+
+protected:
+    // The picture descriptor with its required VideoLineMap filled in.
+    Velmora::Metadata::Structural::FileDescriptor* makeDescriptor(Velmora::Metadata::PartitionMetadata& m) override;
 };
 
 } // namespace GCTesting
