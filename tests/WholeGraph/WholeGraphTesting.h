@@ -41,9 +41,7 @@ Velmora::Metadata::Structural::TimelineTrack* addTrack(Velmora::Metadata::Partit
                                                        Velmora::Metadata::Structural::GenericPackage& package,
                                                        unsigned id, const Velmora::Types::UniversalLabel& kind);
 
-// Every set by InstanceUID, key, invalid count and bytes (sorted), then the
-// dark sets' bytes.
-std::vector<std::string> graph(Velmora::Metadata::PartitionMetadata& m);
+using HeaderMetadataTesting::graph;
 
 // Written header metadata (primer first) loaded again, with its sets in the
 // order they were written.
@@ -55,6 +53,6 @@ Reloaded reload(const Bytes& written);
 
 // A fresh UUID-like value ending in last, for references to nothing.
 Velmora::Types::UUID uuid(unsigned char last);
-std::string uidText(const Velmora::Types::UUID* id);
+using HeaderMetadataTesting::uidText;
 
 } // namespace WholeGraphTesting
