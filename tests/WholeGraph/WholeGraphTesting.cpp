@@ -33,6 +33,16 @@ TimelineTrack* addTrack(PartitionMetadata& m, GenericPackage& package, unsigned 
     return addTimelineTrack(m, package, id, id, kind, nullptr);
 }
 
+GenericPackage* firstMaterialPackage(PartitionMetadata& m)
+{
+    ContentStorage* storage = findPreface(m)->contentStorage();
+    for (unsigned i = 0; i < storage->packagesCount(); ++i) {
+        if (dynamic_cast<MaterialPackage*>(storage->package(i)))
+            return storage->package(i);
+    }
+    return nullptr;
+}
+
 Small smallGraph(Templates::SharedPtr<MetaMetadata::Dictionary> dictionary)
 {
     Small s;

@@ -35,6 +35,10 @@ struct Small {
 };
 Small smallGraph(Velmora::Templates::SharedPtr<Velmora::MetaMetadata::Dictionary> dictionary);
 
+// The first material package the Preface's ContentStorage lists, null when
+// none.
+Velmora::Metadata::Structural::GenericPackage* firstMaterialPackage(Velmora::Metadata::PartitionMetadata& m);
+
 // A timeline track with a sequence of one source clip (or timecode
 // component for a timecode kind), appended to package.
 Velmora::Metadata::Structural::TimelineTrack* addTrack(Velmora::Metadata::PartitionMetadata& m,
