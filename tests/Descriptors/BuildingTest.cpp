@@ -83,7 +83,7 @@ TEST(Building, TrackAndClipSerializeAndLoadAgain)
 Templates::SharedPtr<MetaMetadata::Dictionary> oneTrackDictionary()
 {
     Templates::SharedPtr<MetaMetadata::Dictionary> dictionary = VelmoraDictionary::buildStandardDictionary();
-    VelmoraTest::limitTracksToOne(*dictionary, StructuralMetadataKeys::materialPackage());
+    VelmoraTest::limitTracks(*dictionary, StructuralMetadataKeys::materialPackage(), 1);
     return dictionary;
 }
 

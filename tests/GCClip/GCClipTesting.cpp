@@ -64,7 +64,7 @@ std::vector<std::vector<unsigned char>> systemMetadataPacks(const std::string& f
 Templates::SharedPtr<MetaMetadata::Dictionary> oneTrackDictionary()
 {
     Templates::SharedPtr<MetaMetadata::Dictionary> dictionary = VelmoraDictionary::buildStandardDictionary();
-    limitTracksToOne(*dictionary, Metadata::Structural::StructuralMetadataKeys::sourcePackage());
+    limitTracks(*dictionary, Metadata::Structural::StructuralMetadataKeys::sourcePackage(), 1);
     return dictionary;
 }
 

@@ -105,7 +105,7 @@ Templates::SharedPtr<MetaMetadata::Dictionary> buildDictionary(const std::vector
     return dictionary;
 }
 
-void limitTracksToOne(MetaMetadata::Dictionary& dictionary, const KLV::Key& packageKey)
+void limitTracks(MetaMetadata::Dictionary& dictionary, const KLV::Key& packageKey, unsigned int tracks)
 {
     using namespace MetaMetadata;
     const MetaMetadataSet* original = dictionary.find(packageKey);
@@ -115,10 +115,10 @@ void limitTracksToOne(MetaMetadata::Dictionary& dictionary, const KLV::Key& pack
             limited.addMetaAttribute(it->second);
             continue;
         }
-        const MetaReferenceCollection& tracks = dynamic_cast<const MetaReferenceCollection&>(it->second->metaElement());
+        const MetaReferenceCollection& collection = dynamic_cast<const MetaReferenceCollection&>(it->second->metaElement());
         dictionary.add(it->first, Templates::auto_ptr<MetaElement>(new MetaReferenceCollection(
-                                      it->first, MetaCollectionElement::CollectionSizeLimits(0, 1),
-                                      tracks.allowedMetadataSets(), tracks.dataType(), tracks.dataSubType())));
+                                      it->first, MetaCollectionElement::CollectionSizeLimits(0, tracks),
+                                      collection.allowedMetadataSets(), collection.dataType(), collection.dataSubType())));
         limited.addMetaAttribute(Templates::SharedPtr<MetaAttribute>(
             new MetaAttribute(*dictionary.findMetaElement(it->first), it->second->requiredStatus(),
                               Templates::auto_ptr<const Types::BaseType>(), it->second->staticLocalTag()),

@@ -17,8 +17,4 @@ MetadataPtr headerMetadata(Velmora::Templates::SharedPtr<Velmora::MetaMetadata::
 // A source package that no content storage holds.
 Velmora::Metadata::Structural::SourcePackage* sourcePackage(Velmora::Metadata::PartitionMetadata& metadata);
 
-// Limits the Tracks of the dictionary's source package to `tracks`, so that
-// a package refuses every further track.
-void limitSourcePackageTracks(Velmora::MetaMetadata::Dictionary& dictionary, unsigned int tracks);
-
 } // namespace GenericContainerTesting
