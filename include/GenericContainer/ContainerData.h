@@ -49,6 +49,8 @@ struct AnalyzerEntry {
     bool fillFollows = false;
     // Padded size of the element's item, 0 when none.
     unsigned int itemPadSize = 0;
+    // The analyzer's finalize was called; it is not called again.
+    bool finalized = false;
 };
 
 enum ItemKind { ITEM_SYSTEM = 0, ITEM_COMPOUND = 1, ITEM_PICTURE = 2, ITEM_SOUND = 3, ITEM_DATA = 4, ITEM_KINDS = 5 };

@@ -41,7 +41,7 @@ public:
     // left invalid); with multiplexAllEssence, once all non-system ones are.
     bool done() const override;
     unsigned int kagSize() const override;
-    // Finalizes the analyzers, then trims every track to the shortest known
+    // Finalizes the analyzers not yet finalized, then trims every track to the shortest known
     // duration (compared in seconds), or else closes the timecode track.
     void finalize() override;
     // InvalidState when the container has no package.
@@ -73,6 +73,8 @@ protected:
                                                      unsigned char lengthSize);
     // A fill item of exactly fillSize bytes; InvalidLength below klLength.
     void createKLVFiller(unsigned long long fillSize, unsigned int klLength, DataIO::Chain& output);
+    // Calls the entry's analyzer's finalize unless it was called before.
+    void finalizeEntry(AnalyzerEntry& entry);
 
     void prepareNewEntry();
     void appendIndexEntry();

@@ -559,10 +559,18 @@ void BaseWorkerImpl::updateToSmallestDuration(const Rational<long long>& seconds
     }
 }
 
+void BaseWorkerImpl::finalizeEntry(AnalyzerEntry& entry)
+{
+    if (entry.finalized)
+        return;
+    entry.finalized = true;
+    entry.analyzer->finalize();
+}
+
 void BaseWorkerImpl::finalize()
 {
     for (AnalyzerEntry& entry : impl_->data.entries)
-        entry.analyzer->finalize();
+        finalizeEntry(entry);
     if (impl_->data.sourcePackage) {
         Rational<long long> smallest;
         if (smallestDurationInSeconds(smallest)) {

@@ -1,15 +1,13 @@
 // createTimelineTrack and addSourceClip on a loaded fixture: the new track
 // and clip serialize, load again and are found by TrackID; a package whose
 // Tracks limit is full refuses the track and keeps no new set.
+#include "DictionaryBuilder.h"
 #include "HeaderMetadataTesting.h"
 #include "StandardDictionary.h"
 #include "StructuralTesting.h"
 #include "TestSupport.h"
 
 #include "Exceptions/Exceptions.h"
-#include "MetaMetadata/MetaAttribute.h"
-#include "MetaMetadata/MetaMetadataSet.h"
-#include "MetaMetadata/MetaReferenceCollection.h"
 #include "Metadata/Structural/ContentStorage.h"
 #include "Metadata/Structural/DataDefinitionULs.h"
 #include "Metadata/Structural/DistiguishedValue.h"
@@ -18,7 +16,6 @@
 #include "Metadata/Structural/Preface.h"
 #include "Metadata/Structural/Sequence.h"
 #include "Metadata/Structural/StructuralMetadataKeys.h"
-#include "Metadata/Structural/StructuralMetadataULs.h"
 #include "Metadata/Structural/Track.h"
 
 #include <gtest/gtest.h>
@@ -85,28 +82,8 @@ TEST(Building, TrackAndClipSerializeAndLoadAgain)
 // The standard dictionary with the material package's Tracks limited to one.
 Templates::SharedPtr<MetaMetadata::Dictionary> oneTrackDictionary()
 {
-    using namespace MetaMetadata;
-    Templates::SharedPtr<Dictionary> dictionary = VelmoraDictionary::buildStandardDictionary();
-    const KLV::Key& key = StructuralMetadataKeys::materialPackage();
-    const MetaMetadataSet* original = dictionary->find(key);
-    MetaMetadataSet limited(key);
-    for (auto it = original->metaAttributesBegin(); it != original->metaAttributesEnd(); ++it) {
-        if (it->first != StructuralMetadataULs::tracks()) {
-            limited.addMetaAttribute(it->second);
-            continue;
-        }
-        const MetaReferenceCollection& tracks =
-            dynamic_cast<const MetaReferenceCollection&>(it->second->metaElement());
-        dictionary->add(it->first,
-                        Templates::auto_ptr<MetaElement>(new MetaReferenceCollection(
-                            it->first, MetaCollectionElement::CollectionSizeLimits(0, 1),
-                            tracks.allowedMetadataSets(), tracks.dataType(), tracks.dataSubType())));
-        limited.addMetaAttribute(Templates::SharedPtr<MetaAttribute>(
-            new MetaAttribute(*dictionary->findMetaElement(it->first), it->second->requiredStatus(),
-                              Templates::auto_ptr<const Types::BaseType>(), it->second->staticLocalTag()),
-            true));
-    }
-    dictionary->add(key, limited);
+    Templates::SharedPtr<MetaMetadata::Dictionary> dictionary = VelmoraDictionary::buildStandardDictionary();
+    VelmoraTest::limitTracks(*dictionary, StructuralMetadataKeys::materialPackage(), 1);
     return dictionary;
 }
 

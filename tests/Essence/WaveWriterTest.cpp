@@ -23,7 +23,9 @@ using namespace Velmora;
 using namespace EssenceTest;
 using Essence::Converters::PCMToWave;
 using Essence::Wave::WaveWriter;
+using VelmoraTest::haveTool;
 using VelmoraTest::hex;
+using VelmoraTest::runCommand;
 
 namespace {
 
@@ -312,28 +314,6 @@ TEST(WaveWriter, Refusals)
     }
 }
 
-namespace {
-
-bool haveTool(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) != 0;)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
-} // namespace
-
 // ffprobe and sox read the files written; ffmpeg and sox give their payload back.
 TEST(WaveWriter, OutsideReadersOfTheFilesWritten)
 {
@@ -375,22 +355,22 @@ TEST(WaveWriter, OutsideReadersOfTheFilesWritten)
         }
         const std::string q = "'" + path + "'";
         const std::string streams =
-            run("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,bits_per_sample "
+            runCommand("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,bits_per_sample "
                 "-of default=nw=1 " + q);
         EXPECT_NE(std::string::npos, streams.find(std::string("codec_name=") + c.codec)) << streams;
         EXPECT_NE(std::string::npos, streams.find("sample_rate=" + std::to_string(c.rate))) << streams;
         EXPECT_NE(std::string::npos, streams.find("channels=" + std::to_string(c.channels))) << streams;
         EXPECT_NE(std::string::npos, streams.find("bits_per_sample=" + std::to_string(c.bits))) << streams;
-        EXPECT_EQ(std::to_string(c.rate) + "\n", run("sox --i -r " + q));
-        EXPECT_EQ(std::to_string(c.channels) + "\n", run("sox --i -c " + q));
-        EXPECT_EQ(std::to_string(c.bits) + "\n", run("sox --i -b " + q));
-        EXPECT_EQ(std::to_string(4801) + "\n", run("sox --i -s " + q));
+        EXPECT_EQ(std::to_string(c.rate) + "\n", runCommand("sox --i -r " + q));
+        EXPECT_EQ(std::to_string(c.channels) + "\n", runCommand("sox --i -c " + q));
+        EXPECT_EQ(std::to_string(c.bits) + "\n", runCommand("sox --i -b " + q));
+        EXPECT_EQ(std::to_string(4801) + "\n", runCommand("sox --i -s " + q));
 
         const std::string ffraw = dir.file((std::string(c.name) + ".ff.raw").c_str());
-        run("ffmpeg -v error -y -i " + q + " -f " + c.raw + " '" + ffraw + "'");
+        runCommand("ffmpeg -v error -y -i " + q + " -f " + c.raw + " '" + ffraw + "'");
         EXPECT_TRUE(payload == readFile(ffraw));
         const std::string soxraw = dir.file((std::string(c.name) + ".sox.raw").c_str());
-        run("sox " + q + " -t raw '" + soxraw + "'");
+        runCommand("sox " + q + " -t raw '" + soxraw + "'");
         EXPECT_TRUE(payload == readFile(soxraw));
     }
 }

@@ -144,36 +144,8 @@ Written write(Source& source, bool apply = true)
     return w;
 }
 
-struct Klv {
-    Bytes key;
-    unsigned long long offset;
-    unsigned long long length;
-    unsigned char berLength;
-    Bytes value;
-};
-
-std::vector<Klv> walk(const Bytes& bytes)
-{
-    std::vector<Klv> klvs;
-    DataIO::Memory::MemoryDataSource source(bytes.data(), bytes.size());
-    KLV::Reader reader(source);
-    unsigned long long offset = 0;
-    while (offset < bytes.size()) {
-        unsigned long long skipped = 0;
-        Templates::auto_ptr<KLV::Packet> packet = reader.nextKLV(skipped, 0);
-        Klv k;
-        k.key.assign(packet->key().rawBuffer(), packet->key().rawBuffer() + 16);
-        k.offset = offset;
-        k.length = packet->length();
-        k.berLength = packet->berLength();
-        k.value.resize(k.length);
-        EXPECT_EQ(k.length, packet->value().read(k.value.data(), k.length));
-        offset += packet->klvLength();
-        klvs.push_back(k);
-    }
-    EXPECT_EQ(bytes.size(), offset);
-    return klvs;
-}
+using Klv = GenericContainerTesting::KLVElement;
+using GenericContainerTesting::walk;
 
 bool isFill(const Klv& k) { return k.key[4] == 0x01 && k.key[5] == 0x01 && k.key[8] == 0x03; }
 

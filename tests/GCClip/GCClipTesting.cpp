@@ -3,12 +3,9 @@
 #include "DataIO/BufferSliceSource.h"
 #include "DataIO/Memory/MemoryBlockFactory.h"
 
-#include "MetaMetadata/MetaAttribute.h"
-#include "MetaMetadata/MetaMetadataSet.h"
-#include "MetaMetadata/MetaReferenceCollection.h"
 #include "Metadata/Structural/StructuralMetadataKeys.h"
-#include "Metadata/Structural/StructuralMetadataULs.h"
 
+#include "DictionaryBuilder.h"
 #include "StandardDictionary.h"
 #include "TestSupport.h"
 
@@ -66,27 +63,8 @@ std::vector<std::vector<unsigned char>> systemMetadataPacks(const std::string& f
 
 Templates::SharedPtr<MetaMetadata::Dictionary> oneTrackDictionary()
 {
-    using namespace MetaMetadata;
-    using namespace Metadata::Structural;
-    Templates::SharedPtr<Dictionary> dictionary = VelmoraDictionary::buildStandardDictionary();
-    const KLV::Key& key = StructuralMetadataKeys::sourcePackage();
-    const MetaMetadataSet* original = dictionary->find(key);
-    MetaMetadataSet limited(key);
-    for (auto it = original->metaAttributesBegin(); it != original->metaAttributesEnd(); ++it) {
-        if (it->first != StructuralMetadataULs::tracks()) {
-            limited.addMetaAttribute(it->second);
-            continue;
-        }
-        const MetaReferenceCollection& tracks = dynamic_cast<const MetaReferenceCollection&>(it->second->metaElement());
-        dictionary->add(it->first, Templates::auto_ptr<MetaElement>(new MetaReferenceCollection(
-                                       it->first, MetaCollectionElement::CollectionSizeLimits(0, 1),
-                                       tracks.allowedMetadataSets(), tracks.dataType(), tracks.dataSubType())));
-        limited.addMetaAttribute(Templates::SharedPtr<MetaAttribute>(
-            new MetaAttribute(*dictionary->findMetaElement(it->first), it->second->requiredStatus(),
-                              Templates::auto_ptr<const Types::BaseType>(), it->second->staticLocalTag()),
-            true));
-    }
-    dictionary->add(key, limited);
+    Templates::SharedPtr<MetaMetadata::Dictionary> dictionary = VelmoraDictionary::buildStandardDictionary();
+    limitTracks(*dictionary, Metadata::Structural::StructuralMetadataKeys::sourcePackage(), 1);
     return dictionary;
 }
 

@@ -16,35 +16,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 using namespace Velmora;
 using Templates::Rational;
 using Templates::SharedPtr;
+using VelmoraTest::haveTool;
+using VelmoraTest::runCommand;
 
 namespace {
-
-bool haveTool(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[65536];
-    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) != 0;)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
 
 const Types::UniversalLabel& bwfClipWrapped()
 {
@@ -133,15 +114,12 @@ TEST(OutsideReaders, PatchedPCMClip)
 
         VelmoraTest::TempDir dir;
         const std::string path = dir.file("clip.mxf");
-        {
-            std::ofstream out(path, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
-        }
+        VelmoraTest::writeFile(path, file.bytes);
         const std::string raw = dir.file("clip.raw");
-        run("ffmpeg -v error -y -i '" + path + "' -map 0:a:0 -f s16le '" + raw + "'");
+        runCommand("ffmpeg -v error -y -i '" + path + "' -map 0:a:0 -f s16le '" + raw + "'");
         EXPECT_EQ(GCTesting::syntheticBytes(4, 0, packages * 3840ULL), VelmoraTest::readFile(raw));
-        EXPECT_EQ("400\n", run("mediainfo --Inform='General;%Duration%' '" + path + "'"));
-        EXPECT_EQ("Clip (BWF)\n", run("mediainfo --Inform='Audio;%Format_Settings_Wrapping%' '" + path + "'"));
+        EXPECT_EQ("400\n", runCommand("mediainfo --Inform='General;%Duration%' '" + path + "'"));
+        EXPECT_EQ("Clip (BWF)\n", runCommand("mediainfo --Inform='Audio;%Format_Settings_Wrapping%' '" + path + "'"));
     }
 }
 

@@ -47,30 +47,6 @@ Pulled pull(GenericContainer::Source& source, unsigned maxUnits)
     return result;
 }
 
-std::vector<Element> walk(const Bytes& bytes)
-{
-    std::vector<Element> elements;
-    DataIO::Memory::MemoryDataSource source(bytes.data(), bytes.size());
-    KLV::Reader reader(source);
-    unsigned long long expected = 0;
-    while (expected < bytes.size()) {
-        unsigned long long skipped = 0;
-        Templates::auto_ptr<KLV::Packet> packet = reader.nextKLV(skipped, 0);
-        EXPECT_EQ(0u, skipped);
-        Element e;
-        e.key.assign(packet->key().rawBuffer(), packet->key().rawBuffer() + 16);
-        e.offset = packet->keyAbsoluteOffset();
-        e.length = packet->length();
-        e.klvLength = packet->klvLength();
-        e.fill = KLV::isFillItem(packet->key());
-        EXPECT_EQ(expected, e.offset);
-        expected = e.offset + e.klvLength;
-        EXPECT_LE(expected, bytes.size());
-        elements.push_back(e);
-    }
-    return elements;
-}
-
 MuxFixture::MuxFixture(Rational<int> rate, const Types::UniversalLabel& label)
     : metadata(GenericContainerTesting::headerMetadata(VelmoraDictionary::standardDictionary()))
 {

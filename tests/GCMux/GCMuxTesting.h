@@ -32,15 +32,8 @@ struct Pulled {
 // Pulls until next returns false and appends nothing, at most maxUnits calls.
 Pulled pull(Velmora::GenericContainer::Source& source, unsigned maxUnits = 100000);
 
-struct Element {
-    Bytes key;
-    unsigned long long offset; // of the key
-    unsigned long long length; // of the value
-    unsigned long long klvLength;
-    bool fill;
-};
-// Every KLV of the bytes; a gap or a truncated packet fails the test.
-std::vector<Element> walk(const Bytes& bytes);
+using Element = GenericContainerTesting::KLVElement;
+using GenericContainerTesting::walk;
 
 // A multiplexer over fresh header metadata with preface and content storage.
 struct MuxFixture {

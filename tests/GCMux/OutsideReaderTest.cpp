@@ -10,9 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <algorithm>
 #include <map>
 #include <sstream>
@@ -21,32 +18,11 @@ using namespace Velmora;
 using namespace GCMuxTesting;
 using GCTesting::PCMAnalyzer;
 using GCTesting::PictureAnalyzer;
+using VelmoraTest::haveTool;
+using VelmoraTest::runCommand;
+using VelmoraTest::writeFile;
 
 namespace {
-
-bool haveTool(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[65536];
-    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) != 0;)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
-void save(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 struct Packet {
     std::string type;
@@ -64,7 +40,7 @@ std::vector<Packet> ffprobePackets(const std::string& path)
 {
     std::map<std::string, std::string> types;
     std::istringstream streams(
-        run("ffprobe -v error -show_entries stream=index,codec_type -of csv=p=0 '" + path + "'"));
+        runCommand("ffprobe -v error -show_entries stream=index,codec_type -of csv=p=0 '" + path + "'"));
     for (std::string line; std::getline(streams, line);) {
         const size_t comma = line.find(',');
         if (comma != std::string::npos)
@@ -72,7 +48,7 @@ std::vector<Packet> ffprobePackets(const std::string& path)
     }
     std::vector<Packet> packets;
     std::istringstream lines(
-        run("ffprobe -v error -show_entries packet=stream_index,pos,size -of csv=p=0 '" + path + "'"));
+        runCommand("ffprobe -v error -show_entries packet=stream_index,pos,size -of csv=p=0 '" + path + "'"));
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
         // ffprobe prints the fields in its own order: index, size, pos.
@@ -104,7 +80,7 @@ TEST(OutsideReaders, PictureAndTwoPCMTracks)
             GCTesting::assemble(*f.metadata, *source, MXFIO::INDEX_SEGMENT_CHOOSE);
         VelmoraTest::TempDir dir;
         const std::string path = dir.file("mux.mxf");
-        save(path, file.bytes);
+        writeFile(path, file.bytes);
 
         // Each element: its key where the package lays it out.
         const unsigned long long picture = kag == 1 ? 10020 : 10240;
@@ -121,12 +97,12 @@ TEST(OutsideReaders, PictureAndTwoPCMTracks)
 
         for (unsigned track : {0u, 1u}) {
             const std::string pcmOut = dir.file(("a" + std::to_string(track) + ".raw").c_str());
-            run("ffmpeg -v error -y -i '" + path + "' -map 0:a:" + std::to_string(track) + " -f s16le '" + pcmOut +
+            runCommand("ffmpeg -v error -y -i '" + path + "' -map 0:a:" + std::to_string(track) + " -f s16le '" + pcmOut +
                 "'");
             EXPECT_EQ(GCTesting::syntheticBytes(2 + track, 0, packages * 3840ULL), VelmoraTest::readFile(pcmOut))
                 << "track " << track;
         }
-        EXPECT_EQ("400\n", run("mediainfo --Inform='General;%Duration%' '" + path + "'"));
+        EXPECT_EQ("400\n", runCommand("mediainfo --Inform='General;%Duration%' '" + path + "'"));
     }
 }
 
@@ -137,7 +113,7 @@ namespace {
 std::vector<std::string> frameHashes(const std::string& path)
 {
     std::vector<std::string> hashes;
-    std::istringstream lines(run("ffmpeg -v error -i '" + path + "' -map 0:v -f framemd5 -"));
+    std::istringstream lines(runCommand("ffmpeg -v error -i '" + path + "' -map 0:v -f framemd5 -"));
     for (std::string line; std::getline(lines, line);) {
         if (line.empty() || line[0] == '#')
             continue;
@@ -172,7 +148,7 @@ TEST(OutsideReaders, LongGopPicturesReplayed)
         GTEST_SKIP() << "ffmpeg missing (.ci/run installs it)";
     VelmoraTest::TempDir dir;
     const std::string path = dir.file("replay.mxf");
-    save(path, file.bytes);
+    writeFile(path, file.bytes);
     const std::vector<std::string> expected = frameHashes(VelmoraTest::dataFile(fixture));
     ASSERT_EQ(263u, expected.size());
     EXPECT_EQ(expected, frameHashes(path));

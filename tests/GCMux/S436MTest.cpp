@@ -2,6 +2,7 @@
 // passed on unchanged, their refusals, and the track and descriptor they
 // add to the file package.
 #include "GCMuxTesting.h"
+#include "DictionaryBuilder.h"
 #include "StandardDictionary.h"
 #include "TestSupport.h"
 
@@ -208,7 +209,7 @@ TEST_F(S436MMetadata, OtherDescriptorIsRefused)
 TEST(S436MRefused, PackageRefusesTheTrack)
 {
     auto dictionary = VelmoraDictionary::buildStandardDictionary();
-    GenericContainerTesting::limitSourcePackageTracks(*dictionary, 0);
+    VelmoraTest::limitTracks(*dictionary, Metadata::Structural::StructuralMetadataKeys::sourcePackage(), 0);
     auto metadata = GenericContainerTesting::headerMetadata(dictionary);
     Structural::SourcePackage* package = GenericContainerTesting::sourcePackage(*metadata);
     const unsigned long long sets = metadata->size();

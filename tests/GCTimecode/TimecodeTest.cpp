@@ -2,6 +2,7 @@
 // standard dictionary: components at discontinuities, constant timecode,
 // precharge, start-timecode fallbacks, timecode bases, a refused track.
 #include "GenericContainerTesting.h"
+#include "DictionaryBuilder.h"
 #include "StandardDictionary.h"
 #include "TestSupport.h"
 
@@ -285,7 +286,7 @@ TEST_F(Timecode, NoTrackWhenSwitchedOffOrWithoutMetadata)
 TEST_F(Timecode, RefusedTrackLeavesTheHandlerWithoutTrack)
 {
     auto dictionary = VelmoraDictionary::buildStandardDictionary();
-    GenericContainerTesting::limitSourcePackageTracks(*dictionary, 1);
+    VelmoraTest::limitTracks(*dictionary, Metadata::Structural::StructuralMetadataKeys::sourcePackage(), 1);
     metadata = GenericContainerTesting::headerMetadata(dictionary);
     package = GenericContainerTesting::sourcePackage(*metadata);
     const Rational<int> rate(25, 1);

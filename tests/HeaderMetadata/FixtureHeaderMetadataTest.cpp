@@ -24,40 +24,6 @@ using Metadata::PartitionMetadata;
 
 namespace {
 
-std::string hexText(const Bytes& b)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (unsigned char c : b) {
-        s += digits[c >> 4];
-        s += digits[c & 15];
-    }
-    return s;
-}
-
-// Every set by InstanceUID (key, then its bytes with invalid elements), and
-// the dark sets' bytes in order.
-std::vector<std::string> graph(PartitionMetadata& m)
-{
-    std::vector<std::string> out;
-    for (PartitionMetadata::const_iterator i = m.begin(); i != m.end(); ++i) {
-        const MetadataSet& set = *i->second;
-        DataIO::Memory::MemoryDataSink sink;
-        set.serialize(sink, m.partitionDictionary(), true);
-        const Types::UUID* id = set.instanceUID();
-        const Bytes uid = id ? Bytes(id->rawBuffer(), id->rawBuffer() + 16) : Bytes();
-        out.push_back(hexText(uid) + " " + hexText(Bytes(set.key().rawBuffer(), set.key().rawBuffer() + 16)) + " " +
-                      std::to_string(set.invalidSize()) + " " + hexText(sinkBytes(sink)));
-    }
-    std::sort(out.begin(), out.end());
-    for (PartitionMetadata::dark_iterator d = m.darkBegin(); d != m.darkEnd(); ++d) {
-        DataIO::Memory::MemoryDataSink sink;
-        (*d)->serialize(sink);
-        out.push_back("dark " + hexText(sinkBytes(sink)));
-    }
-    return out;
-}
-
 void checkRoundTrip(PartitionMetadata& m);
 
 class FixtureHeaderMetadata : public testing::TestWithParam<std::string> {};

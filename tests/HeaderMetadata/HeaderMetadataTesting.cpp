@@ -64,7 +64,8 @@ std::unique_ptr<Metadata::PartitionMetadata> emptyMetadata(Templates::SharedPtr<
 }
 
 std::unique_ptr<Metadata::PartitionMetadata> loadHeaderMetadata(const Bytes& bytes,
-                                                                Templates::SharedPtr<MetaMetadata::Dictionary> dictionary)
+                                                                Templates::SharedPtr<MetaMetadata::Dictionary> dictionary,
+                                                                std::vector<Metadata::MetadataSet*>* order)
 {
     DataIO::Memory::MemoryDataSource source(bytes.data(), bytes.size());
     KLV::Reader reader(source);
@@ -80,7 +81,9 @@ std::unique_ptr<Metadata::PartitionMetadata> loadHeaderMetadata(const Bytes& byt
             packet->value().discard();
             continue;
         }
-        m->load(*packet);
+        Metadata::MetadataSet* set = m->load(*packet);
+        if (set && order)
+            order->push_back(set);
     }
     return m;
 }
@@ -141,6 +144,40 @@ Bytes write(Metadata::PartitionMetadata& m, bool dark, int order, bool primer)
 #include "MetaMetadata/MetaElement.h"
 
 namespace HeaderMetadataTesting {
+
+std::string hexText(const unsigned char* b, std::size_t n)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) {
+        s += digits[b[i] >> 4];
+        s += digits[b[i] & 15];
+    }
+    return s;
+}
+
+std::string uidText(const Types::UUID* id) { return id ? hexText(id->rawBuffer(), 16) : "none"; }
+
+std::vector<std::string> graph(Metadata::PartitionMetadata& m)
+{
+    std::vector<std::string> out;
+    for (Metadata::PartitionMetadata::const_iterator i = m.begin(); i != m.end(); ++i) {
+        const Metadata::MetadataSet& set = *i->second;
+        DataIO::Memory::MemoryDataSink sink;
+        set.serialize(sink, m.partitionDictionary(), true);
+        const Bytes bytes = sinkBytes(sink);
+        out.push_back(uidText(set.instanceUID()) + " " + hexText(set.key().rawBuffer(), 16) + " " +
+                      std::to_string(set.invalidSize()) + " " + hexText(bytes.data(), bytes.size()));
+    }
+    std::sort(out.begin(), out.end());
+    for (Metadata::PartitionMetadata::dark_iterator d = m.darkBegin(); d != m.darkEnd(); ++d) {
+        DataIO::Memory::MemoryDataSink sink;
+        (*d)->serialize(sink);
+        const Bytes bytes = sinkBytes(sink);
+        out.push_back("dark " + hexText(bytes.data(), bytes.size()));
+    }
+    return out;
+}
 
 void refer(Metadata::MetadataSet& from, const Types::UniversalLabel& label, Metadata::MetadataSet& to)
 {

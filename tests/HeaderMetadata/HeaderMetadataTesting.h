@@ -11,6 +11,7 @@
 #include "Metadata/PartitionMetadata.h"
 #include "Metadata/PartitionMetadataListener.h"
 #include "Types/SimpleDataType.h"
+#include "Types/UUID.h"
 #include "Types/UniversalLabel.h"
 #include "MetaMetadata/Dictionary.h"
 #include "Templates/SharedPtr.h"
@@ -53,8 +54,10 @@ emptyMetadata(Velmora::Templates::SharedPtr<Velmora::MetaMetadata::Dictionary> d
 
 // Loads bytes laid out as in a partition: a primer pack, then packets (fill
 // skipped) until the end.
+// With order, the sets loaded are appended to it in the order of the bytes.
 std::unique_ptr<Velmora::Metadata::PartitionMetadata>
-loadHeaderMetadata(const Bytes& bytes, Velmora::Templates::SharedPtr<Velmora::MetaMetadata::Dictionary> dictionary);
+loadHeaderMetadata(const Bytes& bytes, Velmora::Templates::SharedPtr<Velmora::MetaMetadata::Dictionary> dictionary,
+                   std::vector<Velmora::Metadata::MetadataSet*>* order = nullptr);
 
 // The header metadata of one partition of a file: its bytes (primer first)
 // and the status its partition pack states.
@@ -67,6 +70,14 @@ struct PartitionHeader {
 std::vector<PartitionHeader> partitionHeaders(const Bytes& file);
 
 Bytes write(Velmora::Metadata::PartitionMetadata& m, bool dark, int order, bool primer);
+
+// Lower-case hex without separators.
+std::string hexText(const unsigned char* bytes, std::size_t n);
+// The hex of an InstanceUID, "none" without one.
+std::string uidText(const Velmora::Types::UUID* id);
+// Every set by InstanceUID, key, invalid count and bytes (sorted), then the
+// dark sets' bytes.
+std::vector<std::string> graph(Velmora::Metadata::PartitionMetadata& m);
 
 } // namespace HeaderMetadataTesting
 

@@ -31,13 +31,6 @@ namespace Keys = StructuralMetadataKeys;
 
 namespace {
 
-template <typename C> C* make(PartitionMetadata& m, const KLV::Key& key)
-{
-    C* set = dynamic_cast<C*>(m.createMetadataSet(key));
-    EXPECT_NE(nullptr, set);
-    return set;
-}
-
 Types::UMID32 umid(unsigned char last)
 {
     unsigned char b[32] = {0x06, 0x0a, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x01, 0x01, 0x0d, 0x20, 0x13};
@@ -55,29 +48,6 @@ Types::UUID uuid(unsigned char last)
 Types::UTF16String utf16(const char* s)
 {
     return Types::UTF16String(VelmoraTest::W(s).c_str());
-}
-
-TimelineTrack* addTrack(PartitionMetadata& m, GenericPackage& package, unsigned id, unsigned number,
-                        const Types::UniversalLabel& kind, StructuralComponent* component)
-{
-    TimelineTrack* track = make<TimelineTrack>(m, Keys::timelineTrack());
-    const Types::UInt32 trackID(id), trackNumber(number);
-    const Types::Rational rate(25, 1);
-    const Types::Position origin(0);
-    const Types::Length duration(10);
-    track->trackID(&trackID);
-    track->trackNumber(&trackNumber);
-    track->editRate(&rate);
-    track->origin(&origin);
-    Sequence* sequence = make<Sequence>(m, Keys::sequence());
-    sequence->dataDefinition(&kind);
-    sequence->duration(&duration);
-    component->dataDefinition(&kind);
-    component->duration(&duration);
-    sequence->addStructuralComponent(0, component);
-    track->sequence(sequence);
-    package.addTrack(package.tracksCount(), track);
-    return track;
 }
 
 // Everything the test sets, read back through the typed getters.
@@ -189,9 +159,9 @@ std::unique_ptr<PartitionMetadata> buildHeaderMetadata()
     }
     preface->primaryPackage(material);
 
-    TimelineTrack* picture = addTrack(*m, *file, 1, 0x15010500, DataDefinitionULs::picture(),
+    TimelineTrack* picture = addTimelineTrack(*m, *file, 1, 0x15010500, DataDefinitionULs::picture(),
                                       make<SourceClip>(*m, Keys::sourceClip()));
-    TimelineTrack* sound = addTrack(*m, *file, 2, 0x16010101, DataDefinitionULs::audio(),
+    TimelineTrack* sound = addTimelineTrack(*m, *file, 2, 0x16010101, DataDefinitionULs::audio(),
                                     make<SourceClip>(*m, Keys::sourceClip()));
     for (TimelineTrack* t : {picture, sound}) {
         SourceClip* clip = dynamic_cast<SourceClip*>(t->sequence()->structuralComponent(0));
@@ -205,10 +175,10 @@ std::unique_ptr<PartitionMetadata> buildHeaderMetadata()
     timecode->roundedTimecodeBase(&base);
     timecode->startTimecode(&start);
     timecode->dropFrame(&drop);
-    addTrack(*m, *material, 1, 0, DataDefinitionULs::timecode12MInactive(), timecode);
+    addTimelineTrack(*m, *material, 1, 0, DataDefinitionULs::timecode12MInactive(), timecode);
     for (TimelineTrack* fileTrack : {picture, sound}) {
         SourceClip* clip = make<SourceClip>(*m, Keys::sourceClip());
-        addTrack(*m, *material, fileTrack->trackID()->value() + 1, 0,
+        addTimelineTrack(*m, *material, fileTrack->trackID()->value() + 1, 0,
                  *fileTrack->sequence()->dataDefinition(), clip);
         clip->sourcePackage(file);
         clip->sourceTrack(fileTrack);

@@ -3,6 +3,14 @@
 #include "StandardDictionary.h"
 #include "TestSupport.h"
 
+#include "Metadata/Structural/PackageHelpers.h"
+#include "Metadata/Structural/Sequence.h"
+#include "Metadata/Structural/SourceClip.h"
+#include "Metadata/Structural/StructuralMetadataKeys.h"
+#include "Metadata/Structural/TimecodeComponent.h"
+#include "Types/Integers.h"
+#include "Types/Rational.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -109,6 +117,38 @@ std::unique_ptr<Metadata::PartitionMetadata> readerHeaderMetadata(const std::str
                 chosen = &h;
     }
     return loadHeaderMetadata(chosen->bytes, VelmoraDictionary::standardDictionary());
+}
+
+Metadata::Structural::TimelineTrack* addTimelineTrack(Metadata::PartitionMetadata& m,
+                                                      Metadata::Structural::GenericPackage& package, unsigned id,
+                                                      unsigned number, const Types::UniversalLabel& kind,
+                                                      Metadata::Structural::StructuralComponent* component)
+{
+    using namespace Metadata::Structural;
+    TimelineTrack* track = make<TimelineTrack>(m, StructuralMetadataKeys::timelineTrack());
+    const Types::UInt32 trackID(id), trackNumber(number);
+    const Types::Rational rate(25, 1);
+    const Types::Position origin(0);
+    const Types::Length duration(10);
+    track->trackID(&trackID);
+    track->trackNumber(&trackNumber);
+    track->editRate(&rate);
+    track->origin(&origin);
+    Sequence* sequence = make<Sequence>(m, StructuralMetadataKeys::sequence());
+    sequence->dataDefinition(&kind);
+    sequence->duration(&duration);
+    if (!component) {
+        if (isTimecodeDataDefinition(kind))
+            component = make<TimecodeComponent>(m, StructuralMetadataKeys::timecodeComponent());
+        else
+            component = make<SourceClip>(m, StructuralMetadataKeys::sourceClip());
+    }
+    component->dataDefinition(&kind);
+    component->duration(&duration);
+    sequence->addStructuralComponent(0, component);
+    track->sequence(sequence);
+    package.addTrack(package.tracksCount(), track);
+    return track;
 }
 
 } // namespace StructuralTesting

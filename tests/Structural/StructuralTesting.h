@@ -6,10 +6,15 @@
 #include "HeaderMetadataTesting.h"
 
 #include "Metadata/PartitionMetadata.h"
+#include "Metadata/Structural/GenericPackage.h"
+#include "Metadata/Structural/StructuralComponent.h"
+#include "Metadata/Structural/Track.h"
 #include "Types/UMID32.h"
 #include "Types/UTF16String.h"
 #include "Types/UUID.h"
 #include "Types/UniversalLabel.h"
+
+#include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
@@ -51,5 +56,23 @@ Outside outside(const std::string& fixture);
 // The header partition's header metadata, or the last closed copy when the
 // header's is open; the partition chosen as mxfdump chooses it.
 std::unique_ptr<Velmora::Metadata::PartitionMetadata> readerHeaderMetadata(const std::string& fixture);
+
+// A new set of class C with that key (a test failure when the dictionary
+// makes another class).
+template <typename C> C* make(Velmora::Metadata::PartitionMetadata& m, const Velmora::KLV::Key& key)
+{
+    C* set = dynamic_cast<C*>(m.createMetadataSet(key));
+    EXPECT_NE(nullptr, set);
+    return set;
+}
+
+// A timeline track at 25/1, origin 0, with a sequence of one component of
+// duration 10, appended to package. Without a component, a timecode
+// component (for a timecode kind) or a source clip is made after the
+// sequence.
+Velmora::Metadata::Structural::TimelineTrack*
+addTimelineTrack(Velmora::Metadata::PartitionMetadata& m, Velmora::Metadata::Structural::GenericPackage& package,
+                 unsigned id, unsigned number, const Velmora::Types::UniversalLabel& kind,
+                 Velmora::Metadata::Structural::StructuralComponent* component);
 
 } // namespace StructuralTesting

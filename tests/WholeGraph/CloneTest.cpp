@@ -47,16 +47,6 @@ std::vector<std::string> subtree(const Track& track)
     return ids;
 }
 
-GenericPackage* firstMaterialPackage(PartitionMetadata& m)
-{
-    ContentStorage* storage = findPreface(m)->contentStorage();
-    for (unsigned i = 0; i < storage->packagesCount(); ++i) {
-        if (dynamic_cast<MaterialPackage*>(storage->package(i)))
-            return storage->package(i);
-    }
-    return nullptr;
-}
-
 TEST(Clone, DeepCloneCarriesATrackSubtreeIntoAnotherHeaderMetadata)
 {
     const std::vector<std::string> fixtures = VelmoraTest::mxfFixtures();

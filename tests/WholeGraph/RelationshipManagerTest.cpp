@@ -98,16 +98,6 @@ std::set<std::string> reachable(PartitionMetadata& m, MetadataSet& set)
     return seen;
 }
 
-GenericPackage* firstMaterialPackage(PartitionMetadata& m)
-{
-    ContentStorage* storage = findPreface(m)->contentStorage();
-    for (unsigned i = 0; i < storage->packagesCount(); ++i) {
-        if (dynamic_cast<MaterialPackage*>(storage->package(i)))
-            return storage->package(i);
-    }
-    return nullptr;
-}
-
 class FixtureRelationships : public testing::TestWithParam<std::string> {};
 
 TEST_P(FixtureRelationships, RefusesReferencedRemovalsAndCascadesThroughAPackage)

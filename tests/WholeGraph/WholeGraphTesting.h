@@ -35,15 +35,17 @@ struct Small {
 };
 Small smallGraph(Velmora::Templates::SharedPtr<Velmora::MetaMetadata::Dictionary> dictionary);
 
+// The first material package the Preface's ContentStorage lists, null when
+// none.
+Velmora::Metadata::Structural::GenericPackage* firstMaterialPackage(Velmora::Metadata::PartitionMetadata& m);
+
 // A timeline track with a sequence of one source clip (or timecode
 // component for a timecode kind), appended to package.
 Velmora::Metadata::Structural::TimelineTrack* addTrack(Velmora::Metadata::PartitionMetadata& m,
                                                        Velmora::Metadata::Structural::GenericPackage& package,
                                                        unsigned id, const Velmora::Types::UniversalLabel& kind);
 
-// Every set by InstanceUID, key, invalid count and bytes (sorted), then the
-// dark sets' bytes.
-std::vector<std::string> graph(Velmora::Metadata::PartitionMetadata& m);
+using HeaderMetadataTesting::graph;
 
 // Written header metadata (primer first) loaded again, with its sets in the
 // order they were written.
@@ -55,6 +57,6 @@ Reloaded reload(const Bytes& written);
 
 // A fresh UUID-like value ending in last, for references to nothing.
 Velmora::Types::UUID uuid(unsigned char last);
-std::string uidText(const Velmora::Types::UUID* id);
+using HeaderMetadataTesting::uidText;
 
 } // namespace WholeGraphTesting

@@ -6,6 +6,7 @@
 #include "MetaMetadata/MetaReferenceCollection.h"
 #include "MetaMetadata/MetaReferenceElement.h"
 #include "MetaMetadata/MetaSimpleElement.h"
+#include "Metadata/Structural/StructuralMetadataULs.h"
 #include "Templates/WideText.h"
 #include "TestSupport.h"
 
@@ -102,6 +103,28 @@ Templates::SharedPtr<MetaMetadata::Dictionary> buildDictionary(const std::vector
         dictionary->add(set.key(), set);
     }
     return dictionary;
+}
+
+void limitTracks(MetaMetadata::Dictionary& dictionary, const KLV::Key& packageKey, unsigned int tracks)
+{
+    using namespace MetaMetadata;
+    const MetaMetadataSet* original = dictionary.find(packageKey);
+    MetaMetadataSet limited(packageKey);
+    for (auto it = original->metaAttributesBegin(); it != original->metaAttributesEnd(); ++it) {
+        if (it->first != Metadata::Structural::StructuralMetadataULs::tracks()) {
+            limited.addMetaAttribute(it->second);
+            continue;
+        }
+        const MetaReferenceCollection& collection = dynamic_cast<const MetaReferenceCollection&>(it->second->metaElement());
+        dictionary.add(it->first, Templates::auto_ptr<MetaElement>(new MetaReferenceCollection(
+                                      it->first, MetaCollectionElement::CollectionSizeLimits(0, tracks),
+                                      collection.allowedMetadataSets(), collection.dataType(), collection.dataSubType())));
+        limited.addMetaAttribute(Templates::SharedPtr<MetaAttribute>(
+            new MetaAttribute(*dictionary.findMetaElement(it->first), it->second->requiredStatus(),
+                              Templates::auto_ptr<const Types::BaseType>(), it->second->staticLocalTag()),
+            true));
+    }
+    dictionary.add(packageKey, limited);
 }
 
 } // namespace VelmoraTest

@@ -49,4 +49,9 @@ Velmora::Templates::auto_ptr<Velmora::MetaMetadata::MetaElement> makeElement(con
 Velmora::Templates::SharedPtr<Velmora::MetaMetadata::Dictionary>
 buildDictionary(const std::vector<PropertyRow>& properties, const std::vector<SetRow>& sets);
 
+// Limits the Tracks of the sets with that key to `tracks`, so that a
+// package refuses every further track.
+void limitTracks(Velmora::MetaMetadata::Dictionary& dictionary, const Velmora::KLV::Key& packageKey,
+                 unsigned int tracks);
+
 } // namespace VelmoraTest

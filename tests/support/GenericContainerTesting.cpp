@@ -1,14 +1,16 @@
 #include "GenericContainerTesting.h"
 
-#include "MetaMetadata/MetaAttribute.h"
-#include "MetaMetadata/MetaMetadataSet.h"
-#include "MetaMetadata/MetaReferenceCollection.h"
+#include "DataIO/Memory/MemoryDataSource.h"
+#include "KLV/Packet.h"
+#include "KLV/Reader.h"
+
 #include "Metadata/PartitionDictionary.h"
 #include "Metadata/Structural/ContentStorage.h"
 #include "Metadata/Structural/Preface.h"
 #include "Metadata/Structural/StructuralMetadataKeys.h"
-#include "Metadata/Structural/StructuralMetadataULs.h"
 #include "Packs/PrimerPack.h"
+
+#include <gtest/gtest.h>
 
 #include <stdexcept>
 
@@ -42,28 +44,31 @@ Metadata::Structural::SourcePackage* sourcePackage(Metadata::PartitionMetadata& 
     return package;
 }
 
-void limitSourcePackageTracks(MetaMetadata::Dictionary& dictionary, unsigned int tracks)
+std::vector<KLVElement> walk(const std::vector<unsigned char>& bytes)
 {
-    using namespace MetaMetadata;
-    const KLV::Key& key = Keys::sourcePackage();
-    const MetaMetadataSet* original = dictionary.find(key);
-    MetaMetadataSet limited(key);
-    for (auto it = original->metaAttributesBegin(); it != original->metaAttributesEnd(); ++it) {
-        if (it->first != Metadata::Structural::StructuralMetadataULs::tracks()) {
-            limited.addMetaAttribute(it->second);
-            continue;
-        }
-        const auto& collection = dynamic_cast<const MetaReferenceCollection&>(it->second->metaElement());
-        dictionary.add(it->first, Templates::auto_ptr<MetaElement>(new MetaReferenceCollection(
-                                      it->first, MetaCollectionElement::CollectionSizeLimits(0, tracks),
-                                      collection.allowedMetadataSets(), collection.dataType(),
-                                      collection.dataSubType())));
-        limited.addMetaAttribute(Templates::SharedPtr<MetaAttribute>(
-            new MetaAttribute(*dictionary.findMetaElement(it->first), it->second->requiredStatus(),
-                              Templates::auto_ptr<const Types::BaseType>(), it->second->staticLocalTag()),
-            true));
+    std::vector<KLVElement> elements;
+    DataIO::Memory::MemoryDataSource source(bytes.data(), bytes.size());
+    KLV::Reader reader(source);
+    unsigned long long expected = 0;
+    while (expected < bytes.size()) {
+        unsigned long long skipped = 0;
+        Templates::auto_ptr<KLV::Packet> packet = reader.nextKLV(skipped, 0);
+        EXPECT_EQ(0u, skipped);
+        KLVElement e;
+        e.key.assign(packet->key().rawBuffer(), packet->key().rawBuffer() + 16);
+        e.offset = packet->keyAbsoluteOffset();
+        e.length = packet->length();
+        e.klvLength = packet->klvLength();
+        e.berLength = packet->berLength();
+        e.fill = KLV::isFillItem(packet->key());
+        e.value.resize(e.length);
+        EXPECT_EQ(e.length, packet->value().read(e.value.data(), e.length));
+        EXPECT_EQ(expected, e.offset);
+        expected = e.offset + e.klvLength;
+        EXPECT_LE(expected, bytes.size());
+        elements.push_back(e);
     }
-    dictionary.add(key, limited);
+    return elements;
 }
 
 } // namespace GenericContainerTesting

@@ -7,6 +7,8 @@
 #include "Metadata/Structural/GenericPackage.h"
 #include "Templates/SharedPtr.h"
 
+#include <vector>
+
 namespace GenericContainerTesting {
 
 using MetadataPtr = Velmora::Templates::SharedPtr<Velmora::Metadata::PartitionMetadata>;
@@ -17,8 +19,18 @@ MetadataPtr headerMetadata(Velmora::Templates::SharedPtr<Velmora::MetaMetadata::
 // A source package that no content storage holds.
 Velmora::Metadata::Structural::SourcePackage* sourcePackage(Velmora::Metadata::PartitionMetadata& metadata);
 
-// Limits the Tracks of the dictionary's source package to `tracks`, so that
-// a package refuses every further track.
-void limitSourcePackageTracks(Velmora::MetaMetadata::Dictionary& dictionary, unsigned int tracks);
+// One KLV of written bytes.
+struct KLVElement {
+    std::vector<unsigned char> key;
+    unsigned long long offset; // of the key
+    unsigned long long length; // of the value
+    unsigned long long klvLength;
+    unsigned char berLength;
+    bool fill;
+    std::vector<unsigned char> value;
+};
+// Every KLV of the bytes with its value; a gap or a truncated packet fails
+// the test.
+std::vector<KLVElement> walk(const std::vector<unsigned char>& bytes);
 
 } // namespace GenericContainerTesting

@@ -153,29 +153,24 @@ private:
     std::vector<unsigned char> footerSegments_;
 };
 
-// Replays its script; after the script it answers false with no bytes.
-// When the script says so, the units come with a recording updater.
-class ScriptedEssenceSource : public Velmora::GenericContainer::Source {
+// Plays a script for the scripted sources: one unit per call, its bytes,
+// split flag and duration, counted in the log.
+class ScriptPlayer {
 public:
-    ScriptedEssenceSource(std::vector<ScriptedUnit> units, Velmora::Metadata::Structural::SourcePackage* package,
-                          unsigned kag, SourceLog* log = nullptr,
-                          Velmora::MXFIO::IndexTableGenerator* generator = new ScriptedIndexGenerator(0, 0))
-        : units_(std::move(units)), package_(package), kag_(kag), log_(log), generator_(generator),
-          label_(labelBytes()), rate_(25, 1)
+    ScriptPlayer(std::vector<ScriptedUnit> units, SourceLog* log, unsigned char itemType)
+        : units_(std::move(units)), log_(log), maker_(itemType)
     {
     }
 
-    bool next(Velmora::DataIO::Chain& output, bool& splitAllowed,
-              Velmora::Templates::SharedPtr<Velmora::MXFIO::FutureUpdater>& updater,
-              Velmora::Templates::Rational<long long>& duration) override
+    // Null, with nothing written, once the script is over; throws for a unit
+    // scripted to throw.
+    const ScriptedUnit* play(Velmora::DataIO::Chain& output, bool& splitAllowed,
+                             Velmora::Templates::Rational<long long>& duration)
     {
         if (log_)
             ++log_->nextCalls;
-        updater.reset();
-        if (next_ >= units_.size()) {
-            duration = 0;
-            return false;
-        }
+        if (next_ >= units_.size())
+            return nullptr;
         const ScriptedUnit& unit = units_[next_++];
         if (unit.throws)
             VELMORA_THROW(InvalidValue, "scripted failure");
@@ -186,17 +181,51 @@ public:
         }
         splitAllowed = unit.splitAllowed;
         duration = Velmora::Templates::Rational<long long>(unit.durationNum, unit.durationDen);
-        if (unit.updater)
-            updater = Velmora::Templates::SharedPtr<Velmora::MXFIO::FutureUpdater>(new RecordingUpdater(), true);
-        return unit.more;
+        return &unit;
     }
-    bool done() const override { return next_ >= units_.size(); }
-    unsigned int kagSize() const override { return kag_; }
-    void finalize() override
+    bool done() const { return next_ >= units_.size(); }
+    void finalized()
     {
         if (log_)
             ++log_->finalizeCalls;
     }
+
+private:
+    std::vector<ScriptedUnit> units_;
+    size_t next_ = 0;
+    SourceLog* log_;
+    ElementMaker maker_;
+};
+
+// Replays its script; after the script it answers false with no bytes.
+// When the script says so, the units come with a recording updater.
+class ScriptedEssenceSource : public Velmora::GenericContainer::Source {
+public:
+    ScriptedEssenceSource(std::vector<ScriptedUnit> units, Velmora::Metadata::Structural::SourcePackage* package,
+                          unsigned kag, SourceLog* log = nullptr,
+                          Velmora::MXFIO::IndexTableGenerator* generator = new ScriptedIndexGenerator(0, 0))
+        : script_(std::move(units), log, 0x15), package_(package), kag_(kag), generator_(generator),
+          label_(labelBytes()), rate_(25, 1)
+    {
+    }
+
+    bool next(Velmora::DataIO::Chain& output, bool& splitAllowed,
+              Velmora::Templates::SharedPtr<Velmora::MXFIO::FutureUpdater>& updater,
+              Velmora::Templates::Rational<long long>& duration) override
+    {
+        updater.reset();
+        const ScriptedUnit* unit = script_.play(output, splitAllowed, duration);
+        if (!unit) {
+            duration = 0;
+            return false;
+        }
+        if (unit->updater)
+            updater = Velmora::Templates::SharedPtr<Velmora::MXFIO::FutureUpdater>(new RecordingUpdater(), true);
+        return unit->more;
+    }
+    bool done() const override { return script_.done(); }
+    unsigned int kagSize() const override { return kag_; }
+    void finalize() override { script_.finalized(); }
     Velmora::Metadata::Structural::SourcePackage& sourcePackage() override { return *package_; }
     const Velmora::Types::UniversalLabel& essenceContainerUL() const override { return label_; }
     const Velmora::Templates::Rational<int>& packageRate() const override { return rate_; }
@@ -215,22 +244,19 @@ private:
         return b;
     }
 
-    std::vector<ScriptedUnit> units_;
-    size_t next_ = 0;
+    ScriptPlayer script_;
     Velmora::Metadata::Structural::SourcePackage* package_;
     unsigned kag_;
-    SourceLog* log_;
     Velmora::Templates::auto_ptr<Velmora::MXFIO::IndexTableGenerator> generator_;
     Velmora::Types::UniversalLabel label_;
     Velmora::Templates::Rational<int> rate_;
-    ElementMaker maker_;
 };
 
 // A generic stream replaying its script (item type 0x17: data).
 class ScriptedStreamSource : public Velmora::GenericStream::Source {
 public:
     ScriptedStreamSource(std::vector<ScriptedUnit> units, unsigned kag, SourceLog* log = nullptr)
-        : units_(std::move(units)), kag_(kag), log_(log), maker_(0x17)
+        : script_(std::move(units), log, 0x17), kag_(kag)
     {
     }
 
@@ -238,32 +264,16 @@ public:
               Velmora::Templates::SharedPtr<Velmora::MXFIO::FutureUpdater>& updater,
               Velmora::Templates::Rational<long long>& duration) override
     {
-        if (log_)
-            ++log_->nextCalls;
         updater.reset();
-        if (next_ >= units_.size())
-            return false;
-        const ScriptedUnit& unit = units_[next_++];
-        if (unit.throws)
-            VELMORA_THROW(InvalidValue, "scripted failure");
-        if (unit.valueSize >= 0) {
-            maker_.append(output, static_cast<unsigned long long>(unit.valueSize));
-            if (log_)
-                log_->bytes += 20 + static_cast<unsigned long long>(unit.valueSize);
-        }
-        splitAllowed = unit.splitAllowed;
-        duration = Velmora::Templates::Rational<long long>(unit.durationNum, unit.durationDen);
-        return unit.more;
+        const ScriptedUnit* unit = script_.play(output, splitAllowed, duration);
+        return unit && unit->more;
     }
-    bool done() const override { return next_ >= units_.size(); }
+    bool done() const override { return script_.done(); }
     unsigned int kagSize() const override { return kag_; }
 
 private:
-    std::vector<ScriptedUnit> units_;
-    size_t next_ = 0;
+    ScriptPlayer script_;
     unsigned kag_;
-    SourceLog* log_;
-    ElementMaker maker_;
 };
 
 // n frame-wrapped units of valueSize bytes, 1/25 s each.

@@ -46,6 +46,16 @@ std::vector<std::string> mxfFixtures();
 // with '_' for every character that is no letter or digit.
 std::string fixtureTestName(const testing::TestParamInfo<std::string>& info);
 
+// Writes bytes to a file, replacing it.
+void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
+
+// Whether a command of that name is on the PATH (outside readers such as
+// ffprobe, ffmpeg, mediainfo or sox).
+bool haveTool(const char* tool);
+// What a shell command writes to its standard output; empty when it cannot
+// be started.
+std::string runCommand(const std::string& command);
+
 } // namespace VelmoraTest
 
 // Runs statement, expects exception class E with the given message.

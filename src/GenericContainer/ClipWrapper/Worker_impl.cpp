@@ -42,7 +42,6 @@ Worker_impl::Worker_impl(const ContainerData& data, Templates::SharedPtr<DataIO:
     ContainerData& d = containerData();
     currentEntry_ = d.entries.begin();
     ended_.assign(d.entries.size(), 0);
-    finalized_.assign(d.entries.size(), 0);
     if (EssenceAnalyzer* timecodeSource = d.timecodeAnalyzer) {
         timecodeSource->preload();
         setupTimecodeTrack(timecodeSource->currentTimeCode(), d.rate_, Rational<int>(-1, 1));
@@ -138,14 +137,6 @@ void Worker_impl::drainBuffer(DataIO::Chain& output)
     }
 }
 
-void Worker_impl::finalizeAnalyzer(unsigned int index)
-{
-    if (finalized_[index])
-        return;
-    finalized_[index] = 1;
-    currentEntry_->analyzer->finalize();
-}
-
 bool Worker_impl::next(DataIO::Chain& output, bool& splitAllowed,
                        Templates::SharedPtr<MXFIO::FutureUpdater>& updater, Rational<long long>& duration)
 {
@@ -180,7 +171,7 @@ bool Worker_impl::next(DataIO::Chain& output, bool& splitAllowed,
         output.push_back(unit);
         if (!entryFinished(currentIndex_))
             return result;
-        finalizeAnalyzer(currentIndex_);
+        finalizeEntry(*currentEntry_);
         splitAllowed = true;
         const unsigned long long clipBytes = streamOffset();
         if (clipLength_ != 0)
@@ -272,34 +263,10 @@ void Worker_impl::finalize()
     if (clipLength_ != 0)
         checkKnownLengthReached();
 
-    // The engine finalizes every analyzer; those finalized at their clip's
-    // end are set aside meanwhile, so that each is finalized once.
-    Entries& entries = d.entries;
-    {
-        Templates::vector<Entries::iterator> order;
-        for (Entries::iterator i = entries.begin(); i != entries.end(); ++i)
-            order.push_back(i);
-        Entries aside;
-        for (unsigned int i = 0; i < order.size(); ++i)
-            if (finalized_[i])
-                aside.splice(aside.end(), entries, order[i]);
-        struct Restore {
-            Entries& entries;
-            Entries& aside;
-            const Templates::vector<Entries::iterator>& order;
-            const Templates::vector<char>& finalized;
-            ~Restore()
-            {
-                for (unsigned int i = 0; i < order.size(); ++i)
-                    entries.splice(entries.end(), finalized[i] ? aside : entries, order[i]);
-            }
-        } restore{entries, aside, order, finalized_};
-        BaseWorkerImpl::finalize();
-    }
-    for (char& f : finalized_)
-        f = 1;
+    // Analyzers finalized at their clip's end are skipped by the engine.
+    BaseWorkerImpl::finalize();
 
-    if (pendingUpdater_ && currentEntry_ != entries.end()) {
+    if (pendingUpdater_ && currentEntry_ != d.entries.end()) {
         pendingUpdater_->finalBytes(keyAndLength(streamOffset()));
         pendingUpdater_ = nullptr;
     }

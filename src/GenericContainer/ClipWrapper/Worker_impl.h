@@ -49,7 +49,6 @@ private:
     // The pending updater gets its final length, and KAG fill follows.
     void closePendingClip(unsigned long long clipBytes, DataIO::Chain& output);
     void drainBuffer(DataIO::Chain& output);
-    void finalizeAnalyzer(unsigned int index);
 
     Templates::SharedPtr<DataIO::BufferSliceSource> bufferSource_;
     Templates::SharedPtr<DataIO::SliceSource> demultiplexerSource_;
@@ -62,10 +61,8 @@ private:
     bool klWritten_;
     // Value bytes written under a clip length given up front.
     unsigned long long knownLengthBytes_;
-    // Per entry: its analyzer left an edit unit invalid, and its finalize
-    // was called at its clip's end.
+    // Per entry: its analyzer left an edit unit invalid.
     Templates::vector<char> ended_;
-    Templates::vector<char> finalized_;
 };
 
 } // namespace ClipWrapper

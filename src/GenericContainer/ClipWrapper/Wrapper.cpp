@@ -1,22 +1,11 @@
 #include "GenericContainer/ClipWrapper/Wrapper.h"
 
+#include "GenericContainer/ContainerSetup.h"
 #include "Exceptions/Exceptions.h"
 #include "GenericContainer/ClipWrapper/Worker_impl.h"
 #include "GenericContainer/ClipWrapper/Wrapper_impl.h"
-#include "Metadata/Structural/ContentStorage.h"
 #include "Metadata/Structural/GenericDescriptor.h"
-#include "Metadata/Structural/Preface.h"
 #include "Metadata/Structural/SourcePackage.h"
-#include "Metadata/Structural/StructuralMetadataKeys.h"
-#include "Platform/Portability.h"
-#include "Types/Factories/TimeStamp.h"
-#include "Types/Factories/UID.h"
-#include "Types/Rational.h"
-#include "Types/Timestamp.h"
-#include "Types/UMID32.h"
-#include "Types/UTF16String.h"
-
-#include <limits>
 
 namespace Velmora {
 namespace GenericContainer {
@@ -25,55 +14,13 @@ namespace ClipWrapper {
 using Templates::Rational;
 namespace Structural = Metadata::Structural;
 
-namespace {
-
-unsigned long long gcd64(unsigned long long a, unsigned long long b)
-{
-    while (b != 0) {
-        const unsigned long long r = a % b;
-        a = b;
-        b = r;
-    }
-    return a;
-}
-
-// The least common multiple; 0 on either side gives 0.
-unsigned int lcmKAG(unsigned int a, unsigned int b)
-{
-    if (a == 0 || b == 0)
-        return 0;
-    const unsigned long long lcm = static_cast<unsigned long long>(a) / gcd64(a, b) * b;
-    VELMORA_ASSERT(InvalidValue, lcm <= std::numeric_limits<unsigned int>::max(), "The KAG size does not fit 32 bits");
-    return static_cast<unsigned int>(lcm);
-}
-
-// The first element number from `first` on that no analyzer of the list has.
-unsigned char automaticNumber(const Wrapper_impl::PendingList& list, unsigned int first)
-{
-    unsigned char number = static_cast<unsigned char>(first);
-    for (;;) {
-        bool taken = false;
-        for (const Wrapper_impl::Pending& p : list)
-            if (p.elementNumber == number) {
-                taken = true;
-                break;
-            }
-        if (!taken)
-            return number;
-        ++number;
-    }
-}
-
-} // namespace
-
 Wrapper_impl::Wrapper_impl(Templates::SharedPtr<Metadata::PartitionMetadata> metadata,
                            Structural::SourcePackage* package, const Types::UniversalLabel& label,
                            const Rational<int>& rate, Templates::SharedPtr<DataIO::BufferSliceSource> buffer,
                            unsigned long long length)
     : ContainerData(metadata, rate, 1, label, package), bufferSource(buffer), clipLength(length)
 {
-    VELMORA_ASSERT(InvalidValue, rate.numerator() > 0 && rate.denominator() > 0,
-                   "The content-package rate must be above 0");
+    checkPackageRate(rate);
 }
 
 unsigned int Wrapper_impl::analyzerCount() const
@@ -124,7 +71,7 @@ void Wrapper_impl::add(Templates::SharedPtr<EssenceAnalyzer> analyzer, unsigned 
             firstAnalyzerPending = false;
         }
         const unsigned char number =
-            elementNumber < 128 ? elementNumber : automaticNumber(*list, static_cast<unsigned int>(list->size() % 256));
+            elementNumber < 128 ? elementNumber : automaticElementNumber(*list, static_cast<unsigned int>(list->size() % 256));
         list->push_back(Pending{analyzer, number});
     }
     kagSize = lcmKAG(kagSize, a->requiredKAGSize());
@@ -133,14 +80,6 @@ void Wrapper_impl::add(Templates::SharedPtr<EssenceAnalyzer> analyzer, unsigned 
 void Wrapper_impl::createPackage()
 {
     Metadata::PartitionMetadata& metadata = *partitionMetadata;
-    Structural::Preface* preface = nullptr;
-    try {
-        preface = Structural::findPreface(metadata);
-    } catch (const Exceptions::NotFound&) {
-    }
-    Structural::ContentStorage* contentStorage = preface ? preface->contentStorage() : nullptr;
-    VELMORA_ASSERT(InvalidFormat, contentStorage != 0, "Preface has no ContentStorage");
-
     unsigned int materialType = 0x0F;
     if (!compound_.empty() || (!picture_.empty() && !sound_.empty() && !data_.empty()))
         materialType = 0x0D;
@@ -151,30 +90,11 @@ void Wrapper_impl::createPackage()
     else if (!data_.empty())
         materialType = data_.size() == 1 ? 0x0B : 0x0C;
 
-    auto* package = dynamic_cast<Structural::SourcePackage*>(
-        metadata.createMetadataSet(Structural::StructuralMetadataKeys::sourcePackage()));
-    VELMORA_ASSERT(InvalidMetadataSet, package != nullptr, "The dictionary makes no SourcePackage");
-    namespace UID = Types::Factories::UID;
-    const Types::UMID32 umid = UID::generateBasicUMID(static_cast<UID::MaterialType>(materialType), UID::MNMI_SMPTE,
-                                                      UID::INMI_PSEUDO_RANDOM_24, UID::TIME_SNAP_VERSION_1, 0);
-    package->packageUID(&umid);
-    const Types::UTF16String name(Platform::stringToWstring("Source Package").c_str());
-    package->packageName(&name);
-    const Types::Timestamp now = Types::Factories::TimeStamp::getCurrentDate();
-    package->packageCreationDate(&now);
-    package->packageModifiedDate(&now);
-    contentStorage->appendPackage(package);
+    Structural::SourcePackage* package = createContainerSourcePackage(metadata, materialType);
     sourcePackage = package;
 
-    if (analyzerCount() > 1) {
-        descriptor = dynamic_cast<Structural::MultipleDescriptor*>(
-            metadata.createMetadataSet(Structural::StructuralMetadataKeys::multipleDescriptor()));
-        VELMORA_ASSERT(InvalidMetadataSet, descriptor != nullptr, "The dictionary makes no MultipleDescriptor");
-        const Types::Rational sampleRate(rate_);
-        descriptor->sampleRate(&sampleRate);
-        descriptor->essenceContainer(&essenceContainerUL);
-        package->descriptor(descriptor);
-    }
+    if (analyzerCount() > 1)
+        descriptor = createMultipleDescriptor(metadata, *package, rate_, essenceContainerUL);
 }
 
 void Wrapper_impl::setUpList(PendingList& list)
@@ -187,30 +107,15 @@ void Wrapper_impl::setUpList(PendingList& list)
         const bool isValid = analyzer.preload();
         VELMORA_ASSERT(InvalidFormat, isValid, "The essence format is invalid");
         if (analyzer.containsTemporalDependencies()) {
-            if (temporalReordering)
-                Exceptions::throwAssertionFailure<Exceptions::InvalidFormat>(
-                    "temporalReordoring_ == false",
-                    "Trying to set two sources with temporal reordoring to the same generic container. MXF only "
-                    "allows for one source with temporal reordoring.",
-                    __FILE__, __LINE__);
-            if (!(analyzer.editRate() == rate_))
-                Exceptions::throwAssertionFailure<Exceptions::InvalidFormat>(
-                    "preEntry.analyzer -> editRate () == rate_",
-                    "Trying to set an essence analyzer with temporal reordoring and with editRate different from "
-                    "the content package.",
-                    __FILE__, __LINE__);
+            checkReorderingAnalyzer(analyzer, rate_, temporalReordering);
             temporalReordering = true;
             extendedTable = true;
         }
-        unsigned char bytes[16] = {0x06, 0x0E, 0x2B, 0x34, 0x01, 0x02, 0x01, 0x01,
-                                   0x0D, 0x01, 0x03, 0x01, 0x00, 0x00, 0x00, 0x00};
-        bytes[12] = buffered ? 0x17 : analyzer.itemTypeIdentifier();
-        bytes[13] = static_cast<unsigned char>(n);
-        bytes[14] = analyzer.essenceElementType();
-        bytes[15] = buffered ? 0 : pending.elementNumber;
-        const unsigned int trackNumber = (static_cast<unsigned int>(bytes[12]) << 24) |
-                                         (static_cast<unsigned int>(bytes[13]) << 16) |
-                                         (static_cast<unsigned int>(bytes[14]) << 8) | bytes[15];
+        const unsigned char itemType = buffered ? 0x17 : analyzer.itemTypeIdentifier();
+        const unsigned char elementType = analyzer.essenceElementType();
+        unsigned int trackNumber = 0;
+        const KLV::Key key = essenceElementKey(itemType, static_cast<unsigned char>(n), elementType,
+                                               buffered ? 0 : pending.elementNumber, trackNumber);
         if (partitionMetadata.get()) {
             nextBaseTrackID_ = trackIDOfAnalyzer[pending.analyzer.get()];
             usedTrackIDs[nextBaseTrackID_] = 1;
@@ -220,7 +125,7 @@ void Wrapper_impl::setUpList(PendingList& list)
         }
         AnalyzerEntry entry;
         entry.analyzer = pending.analyzer;
-        entry.key = analyzer.proposeKey(KLV::Key(bytes));
+        entry.key = analyzer.proposeKey(key);
         const bool cbe = analyzer.isCBE();
         const unsigned int bounded = analyzer.boundedEditUnitSize();
         entry.entryByteCount = buffered || !cbe ? 0 : bounded;

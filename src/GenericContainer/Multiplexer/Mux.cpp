@@ -2,23 +2,14 @@
 
 #include "Exceptions/Exceptions.h"
 #include "GenericContainer/ContainerData.h"
+#include "GenericContainer/ContainerSetup.h"
 #include "GenericContainer/Multiplexer/FrameWorker_impl.h"
 #include "GenericContainer/RateRatio.h"
 #include "GenericContainer/S436M/ANCPacketsAnalyzer.h"
 #include "GenericContainer/S436M/VBIDataAnalyzer.h"
-#include "Metadata/Structural/ContentStorage.h"
 #include "Metadata/Structural/GenericDescriptor.h"
-#include "Metadata/Structural/Preface.h"
 #include "Metadata/Structural/SourcePackage.h"
-#include "Metadata/Structural/StructuralMetadataKeys.h"
-#include "Platform/Portability.h"
 #include "Templates/Containers.h"
-#include "Types/Factories/TimeStamp.h"
-#include "Types/Factories/UID.h"
-#include "Types/Rational.h"
-#include "Types/Timestamp.h"
-#include "Types/UMID32.h"
-#include "Types/UTF16String.h"
 #include "Utils/Padding.h"
 
 #include <limits>
@@ -42,27 +33,6 @@ struct PendingEntry {
 
 using PendingList = Templates::list<PendingEntry>;
 
-unsigned long long gcd64(unsigned long long a, unsigned long long b)
-{
-    while (b != 0) {
-        const unsigned long long r = a % b;
-        a = b;
-        b = r;
-    }
-    return a;
-}
-
-// The least common multiple; 0 on either side gives 0.
-unsigned int lcmKAG(unsigned int a, unsigned int b)
-{
-    if (a == 0 || b == 0)
-        return 0;
-    const unsigned long long lcm = static_cast<unsigned long long>(a) / gcd64(a, b) * b;
-    VELMORA_ASSERT(InvalidValue, lcm <= std::numeric_limits<unsigned int>::max(),
-                   "The KAG size does not fit 32 bits");
-    return static_cast<unsigned int>(lcm);
-}
-
 } // namespace
 
 struct Mux::Impl {
@@ -70,8 +40,7 @@ struct Mux::Impl {
          const Types::UniversalLabel& label, const Rational<int>& rate)
         : data(metadata, rate, 1, label, package)
     {
-        VELMORA_ASSERT(InvalidValue, rate.numerator() > 0 && rate.denominator() > 0,
-                       "The content-package rate must be above 0");
+        checkPackageRate(rate);
     }
 
     ContainerData data;
@@ -93,7 +62,6 @@ struct Mux::Impl {
 
     void addAnalyzer(Templates::SharedPtr<EssenceAnalyzer> analyzer, bool constantSize,
                      const Rational<long long>& temporalOffset, unsigned char elementNumber);
-    unsigned char automaticNumber(const PendingList& list, unsigned int first) const;
     // Also gives the analyzer's rate ratio.
     unsigned int entryByteCount(EssenceAnalyzer& analyzer, bool& constantSize, unsigned int kl,
                                 long long& ratio) const;
@@ -101,24 +69,6 @@ struct Mux::Impl {
     void addSystemEntry();
     void addEssenceEntries(EssenceAnalyzer::EssenceAnalyzerType kind);
 };
-
-unsigned char Mux::Impl::automaticNumber(const PendingList& list, unsigned int first) const
-{
-    // Numbers already taken in the kind are passed over; the kind holds at
-    // most 128 analyzers, so a free one is always found.
-    unsigned char number = static_cast<unsigned char>(first);
-    for (;;) {
-        bool taken = false;
-        for (const PendingEntry& e : list)
-            if (e.elementNumber == number) {
-                taken = true;
-                break;
-            }
-        if (!taken)
-            return number;
-        ++number;
-    }
-}
 
 void Mux::Impl::addAnalyzer(Templates::SharedPtr<EssenceAnalyzer> analyzer, bool constantSize,
                             const Rational<long long>& temporalOffset, unsigned char elementNumber)
@@ -151,7 +101,7 @@ void Mux::Impl::addAnalyzer(Templates::SharedPtr<EssenceAnalyzer> analyzer, bool
         unsigned char number = elementNumber;
         if (number >= 128) {
             if (type != EssenceAnalyzer::ANALYZER_DATA) {
-                number = automaticNumber(list, static_cast<unsigned int>(list.size() % 256));
+                number = automaticElementNumber(list, static_cast<unsigned int>(list.size() % 256));
             } else if (dynamic_cast<S436M::VBIDataAnalyzer*>(analyzer.get())) {
                 VELMORA_ASSERT(InvalidFormat, !vbiDataAnalyzerExists_,
                                "There can be only one VBIDataAnalyzer per Content Package (S436M-4.2).");
@@ -163,7 +113,7 @@ void Mux::Impl::addAnalyzer(Templates::SharedPtr<EssenceAnalyzer> analyzer, bool
                 ancPacketsAnalyzerExists_ = true;
                 number = 1;
             } else {
-                number = automaticNumber(list, static_cast<unsigned int>((list.size() + 2) % 256));
+                number = automaticElementNumber(list, static_cast<unsigned int>((list.size() + 2) % 256));
             }
         }
         if (firstAnalyzer) {
@@ -211,14 +161,6 @@ unsigned int Mux::Impl::entryByteCount(EssenceAnalyzer& analyzer, bool& constant
 void Mux::Impl::createPackage()
 {
     Metadata::PartitionMetadata& metadata = *data.partitionMetadata;
-    Structural::Preface* preface = nullptr;
-    try {
-        preface = Structural::findPreface(metadata);
-    } catch (const Exceptions::NotFound&) {
-    }
-    Structural::ContentStorage* contentStorage = preface ? preface->contentStorage() : nullptr;
-    VELMORA_ASSERT(InvalidFormat, contentStorage != 0, "Preface has no ContentStorage");
-
     unsigned int essenceAnalyzers = 0;
     unsigned int kindsUsed = 0;
     for (int kind = ITEM_PICTURE; kind <= ITEM_DATA; ++kind) {
@@ -236,30 +178,11 @@ void Mux::Impl::createPackage()
     else if (!lists[ITEM_DATA].empty())
         materialType = lists[ITEM_DATA].size() == 1 ? 0x0B : 0x0C;
 
-    auto* package = dynamic_cast<Structural::SourcePackage*>(
-        metadata.createMetadataSet(Structural::StructuralMetadataKeys::sourcePackage()));
-    VELMORA_ASSERT(InvalidMetadataSet, package != nullptr, "The dictionary makes no SourcePackage");
-    namespace UID = Types::Factories::UID;
-    const Types::UMID32 umid = UID::generateBasicUMID(static_cast<UID::MaterialType>(materialType), UID::MNMI_SMPTE,
-                                                      UID::INMI_PSEUDO_RANDOM_24, UID::TIME_SNAP_VERSION_1, 0);
-    package->packageUID(&umid);
-    const Types::UTF16String name(Platform::stringToWstring("Source Package").c_str());
-    package->packageName(&name);
-    const Types::Timestamp now = Types::Factories::TimeStamp::getCurrentDate();
-    package->packageCreationDate(&now);
-    package->packageModifiedDate(&now);
-    contentStorage->appendPackage(package);
+    Structural::SourcePackage* package = createContainerSourcePackage(metadata, materialType);
     data.sourcePackage = package;
 
-    if (essenceAnalyzers > 1) {
-        multipleDescriptor = dynamic_cast<Structural::MultipleDescriptor*>(
-            metadata.createMetadataSet(Structural::StructuralMetadataKeys::multipleDescriptor()));
-        VELMORA_ASSERT(InvalidMetadataSet, multipleDescriptor != nullptr, "The dictionary makes no MultipleDescriptor");
-        package->descriptor(multipleDescriptor);
-        const Types::Rational sampleRate(data.rate_);
-        multipleDescriptor->sampleRate(&sampleRate);
-        multipleDescriptor->essenceContainer(&data.essenceContainerUL);
-    }
+    if (essenceAnalyzers > 1)
+        multipleDescriptor = createMultipleDescriptor(metadata, *package, data.rate_, data.essenceContainerUL);
 }
 
 void Mux::Impl::addSystemEntry()
@@ -310,31 +233,21 @@ void Mux::Impl::addEssenceEntries(EssenceAnalyzer::EssenceAnalyzerType kind)
         const bool isValid = analyzer.preload();
         VELMORA_ASSERT(InvalidFormat, isValid, "The essence format is invalid");
         if (analyzer.containsTemporalDependencies()) {
-            VELMORA_ASSERT(InvalidFormat, temporalReordoring_ == false,
-                           "Trying to set two sources with temporal reordoring to the same generic container. MXF "
-                           "only allows for one source with temporal reordoring.");
-            const Rational<int>& rate_ = data.rate_;
-            VELMORA_ASSERT(InvalidFormat, preEntry.analyzer -> editRate () == rate_,
-                           "Trying to set an essence analyzer with temporal reordoring and with editRate different "
-                           "from the content package.");
+            checkReorderingAnalyzer(analyzer, data.rate_, temporalReordoring_);
             VELMORA_ASSERT(InvalidFormat, preEntry.temporalOffset.numerator () == 0,
                            "A source with temporal reordoring must start at offset zero to the essence container.");
             temporalReordoring_ = true;
         }
-        unsigned char bytes[16] = {0x06, 0x0E, 0x2B, 0x34, 0x01, 0x02, 0x01, 0x01,
-                                   0x0D, 0x01, 0x03, 0x01, 0x00, 0x00, 0x00, 0x00};
-        bytes[12] = analyzer.itemTypeIdentifier();
-        bytes[13] = static_cast<unsigned char>(n);
-        bytes[14] = analyzer.essenceElementType();
-        bytes[15] = preEntry.elementNumber;
-        const unsigned int trackNumber = (static_cast<unsigned int>(bytes[12]) << 24) |
-                                         (static_cast<unsigned int>(bytes[13]) << 16) |
-                                         (static_cast<unsigned int>(bytes[14]) << 8) | bytes[15];
+        const unsigned char itemType = analyzer.itemTypeIdentifier();
+        const unsigned char elementType = analyzer.essenceElementType();
+        unsigned int trackNumber = 0;
+        const KLV::Key key =
+            essenceElementKey(itemType, static_cast<unsigned char>(n), elementType, preEntry.elementNumber, trackNumber);
         if (data.partitionMetadata.get())
             analyzer.setMetadata(*data.partitionMetadata, data.sourcePackage, trackNumber, preEntry.trackID);
         AnalyzerEntry entry;
         entry.analyzer = preEntry.analyzer;
-        entry.key = analyzer.proposeKey(KLV::Key(bytes));
+        entry.key = analyzer.proposeKey(key);
         entry.temporalOffset = preEntry.temporalOffset;
         long long ratio = 1;
         entry.entryByteCount = entryByteCount(analyzer, constantSize, 20, ratio);
