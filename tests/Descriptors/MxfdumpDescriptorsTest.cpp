@@ -16,15 +16,9 @@ namespace {
 
 std::string run(const std::string& file)
 {
-    std::string out;
-    FILE* pipe = popen((std::string("'") + VELMORA_MXFDUMP + "' '" + file + "' 2>&1").c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    EXPECT_EQ(0, pclose(pipe));
+    int status = -1;
+    std::string out = VelmoraTest::runCommand(std::string("'") + VELMORA_MXFDUMP + "' '" + file + "' 2>&1", &status);
+    EXPECT_EQ(0, status);
     return out;
 }
 

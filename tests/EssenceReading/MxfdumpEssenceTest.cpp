@@ -16,16 +16,7 @@ namespace {
 
 std::string mxfdump(const std::string& arguments)
 {
-    std::string out;
-    FILE* pipe = popen((std::string("'") + VELMORA_MXFDUMP + "' " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
+    return VelmoraTest::runCommand(std::string("'") + VELMORA_MXFDUMP + "' " + arguments + " 2>&1");
 }
 
 std::string quoted(const std::string& fixture) { return "'" + VelmoraTest::dataFile(fixture + ".mxf") + "'"; }

@@ -37,23 +37,9 @@ using namespace WriterTesting;
 
 namespace {
 
-bool haveTool(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+using VelmoraTest::haveTool;
 
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) != 0;)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+std::string run(const std::string& command) { return VelmoraTest::runCommand(command); }
 
 // The fixture's content packages (system item to the next system item or
 // partition) and its footer's index segments, as byte ranges.

@@ -36,22 +36,10 @@ namespace {
 
 bool haveTools()
 {
-    return std::system("command -v ffprobe >/dev/null 2>&1 && command -v ffmpeg >/dev/null 2>&1 && "
-                       "command -v mediainfo >/dev/null 2>&1") == 0;
+    return VelmoraTest::haveTool("ffprobe") && VelmoraTest::haveTool("ffmpeg") && VelmoraTest::haveTool("mediainfo");
 }
 
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[65536];
-    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) != 0;)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+std::string run(const std::string& command) { return VelmoraTest::runCommand(command); }
 
 // "size hash" of every packet of stream 0 in ffmpeg's framemd5 output.
 std::vector<std::string> videoPackets(const std::string& framemd5)

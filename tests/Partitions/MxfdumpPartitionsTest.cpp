@@ -22,16 +22,7 @@ namespace {
 
 std::string run(const std::string& file, int& status)
 {
-    std::string out;
-    FILE* pipe = popen((std::string("'") + VELMORA_MXFDUMP + "' '" + file + "' 2>&1").c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    status = pclose(pipe);
-    return out;
+    return VelmoraTest::runCommand(std::string("'") + VELMORA_MXFDUMP + "' '" + file + "' 2>&1", &status);
 }
 
 std::vector<std::string> linesStarting(const std::string& dump, const std::string& start)

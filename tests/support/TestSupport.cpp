@@ -154,16 +154,20 @@ bool haveTool(const char* tool)
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string runCommand(const std::string& command)
+std::string runCommand(const std::string& command, int* status)
 {
     std::string out;
+    if (status)
+        *status = -1;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return out;
     char buffer[65536];
     for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) != 0;)
         out.append(buffer, n);
-    pclose(pipe);
+    const int result = pclose(pipe);
+    if (status)
+        *status = result;
     return out;
 }
 

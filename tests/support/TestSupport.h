@@ -53,8 +53,9 @@ void writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
 // ffprobe, ffmpeg, mediainfo or sox).
 bool haveTool(const char* tool);
 // What a shell command writes to its standard output; empty when it cannot
-// be started.
-std::string runCommand(const std::string& command);
+// be started. With `status`, also its status as pclose gives it (-1 when it
+// cannot be started).
+std::string runCommand(const std::string& command, int* status = nullptr);
 
 } // namespace VelmoraTest
 
