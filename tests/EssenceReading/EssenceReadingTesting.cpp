@@ -16,46 +16,6 @@ namespace EssenceReadingTesting {
 using namespace Velmora;
 using namespace Velmora::Metadata::Structural;
 
-GrowingSource::GrowingSource(const Bytes& bytes, unsigned long long visible)
-    : bytes_(bytes), visible_(std::min<unsigned long long>(visible, bytes.size()))
-{
-}
-
-void GrowingSource::setVisible(unsigned long long visible)
-{
-    visible_ = std::max(position_, std::min<unsigned long long>(visible, bytes_.size()));
-}
-
-unsigned long long GrowingSource::read(unsigned char* buffer, unsigned long long howMuch)
-{
-    const unsigned long long n = std::min(howMuch, remaining());
-    if (n != 0)
-        std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
-    return n;
-}
-
-unsigned long long GrowingSource::skip(unsigned long long howMuch)
-{
-    const unsigned long long n = std::min(howMuch, remaining());
-    position_ += n;
-    return n;
-}
-
-unsigned long long GrowingSource::seek(unsigned long long position)
-{
-    position_ = std::min(position, visible_);
-    return position_;
-}
-
-bool GrowingSource::finalSize(unsigned long long& size)
-{
-    if (visible_ < bytes_.size())
-        return false;
-    size = bytes_.size();
-    return true;
-}
-
 namespace {
 
 Templates::SharedPtr<Metadata::PartitionMetadata> finalMetadata(MXFIO::Reader2& reader)

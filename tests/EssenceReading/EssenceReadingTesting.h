@@ -14,6 +14,7 @@
 #include "Metadata/Structural/GenericPackage.h"
 #include "Metadata/Structural/Preface.h"
 
+#include "GrowingDataSource.h"
 #include "TestSupport.h"
 
 #include <memory>
@@ -25,25 +26,23 @@ namespace EssenceReadingTesting {
 
 using Bytes = std::vector<unsigned char>;
 
-// A random-access source over bytes of which only the first visible ones
-// exist yet; the final size is known once every byte is visible.
-class GrowingSource : public Velmora::DataIO::RandomAccessDataSource, public Velmora::DataIO::StreamingDataSource {
+// A growing file whose final size is known once every byte is visible.
+class GrowingSource : public VelmoraTest::GrowingDataSource, public Velmora::DataIO::StreamingDataSource {
 public:
-    GrowingSource(const Bytes& bytes, unsigned long long visible);
-    void setVisible(unsigned long long visible);
-    unsigned long long absoluteOffset() const override { return position_; }
-    bool endOfStream() const override { return position_ >= visible_; }
-    unsigned long long read(unsigned char* buffer, unsigned long long howMuch) override;
-    unsigned long long skip(unsigned long long howMuch) override;
-    unsigned long long remaining() const override { return visible_ - position_; }
-    void discard() override { position_ = visible_; }
-    unsigned long long seek(unsigned long long position) override;
-    bool finalSize(unsigned long long& size) override;
+    GrowingSource(const Bytes& bytes, unsigned long long visible)
+        : GrowingDataSource(bytes, visible), size_(bytes.size())
+    {
+    }
+    bool finalSize(unsigned long long& size) override
+    {
+        if (visible() < size_)
+            return false;
+        size = size_;
+        return true;
+    }
 
 private:
-    Bytes bytes_;
-    unsigned long long visible_;
-    unsigned long long position_ = 0;
+    unsigned long long size_;
 };
 
 // A fixture's bytes behind a Reader2, with the header metadata of its first
