@@ -1,4 +1,5 @@
 #include "MXFIO/ContentStorageReader.h"
+#include "MXFIO/RationalRounding_impl.h"
 
 #include "DataIO/StreamingDataSource.h"
 #include "Exceptions/Exceptions.h"
@@ -31,6 +32,8 @@ namespace MXFIO {
 
 namespace {
 
+using Rounding::ceiling;
+
 using Templates::Rational;
 using namespace Metadata::Structural;
 
@@ -41,15 +44,6 @@ template <typename E, typename M>
 [[noreturn]] void fail(const char* condition, M message, int line)
 {
     Exceptions::throwAssertionFailure<E>(condition, message, __FILE__, line);
-}
-
-long long ceiling(const Rational<long long>& r)
-{
-    const long long n = r.numerator(), d = r.denominator();
-    if (d == 0)
-        return n < 0 ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
-    const long long q = n / d;
-    return (n % d != 0 && n > 0) ? q + 1 : q;
 }
 
 // Neither 0/1 nor negative.

@@ -1,4 +1,5 @@
 #include "MXFIO/ContentStorageReaderHelpers.h"
+#include "MXFIO/RationalRounding_impl.h"
 
 #include "Exceptions/Exceptions.h"
 
@@ -7,14 +8,9 @@ namespace MXFIO {
 
 namespace {
 
-using Templates::Rational;
+using Rounding::positiveRate;
 
-// Reduced rationals keep a non-negative denominator; 0 marks an infinite
-// value, which is no usable rate either.
-bool positive(const Rational<int>& rate)
-{
-    return rate.numerator() > 0 && rate.denominator() > 0;
-}
+using Templates::Rational;
 
 const Rational<long long> UNKNOWN(-1, 1);
 
@@ -38,7 +34,7 @@ Rational<long long> seconds2EditUnits(const Rational<long long>& seconds, const 
 
 Rational<long long> editUnits2Seconds(const Rational<long long>& editUnits, const Rational<int>& editRate)
 {
-    if (!positive(editRate))
+    if (!positiveRate(editRate))
         Exceptions::throwAssertionFailure<Exceptions::InvalidValue>("editRate > 0", "Edit rate non-greater than zero.",
                                                                     __FILE__, __LINE__);
     return toSeconds(editUnits, editRate);
@@ -47,7 +43,7 @@ Rational<long long> editUnits2Seconds(const Rational<long long>& editUnits, cons
 Rational<long long> editUnitsConverter(const Rational<long long>& editUnits, const Rational<int>& currentEditRate,
                                        const Rational<int>& newEditRate)
 {
-    if (!positive(currentEditRate))
+    if (!positiveRate(currentEditRate))
         Exceptions::throwAssertionFailure<Exceptions::InvalidValue>(
             "currentEditRate > 0", "Edit rate non-greater than zero.", __FILE__, __LINE__);
     if (editUnits < 0)

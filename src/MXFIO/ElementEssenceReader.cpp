@@ -1,4 +1,5 @@
 #include "MXFIO/ElementEssenceReader.h"
+#include "MXFIO/RationalRounding_impl.h"
 
 #include "MXFIO/ContentStorageReader.h"
 #include "MXFIO/ContentStorageReaderHelpers.h"
@@ -12,22 +13,11 @@ namespace MXFIO {
 
 namespace {
 
+using Rounding::truncated;
+using Rounding::ceiling;
+using Rounding::positiveRate;
+
 using Templates::Rational;
-
-long long truncated(const Rational<long long>& r)
-{
-    if (r.denominator() == 0)
-        return r.numerator() < 0 ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
-    return r.numerator() / r.denominator();
-}
-
-long long ceiling(const Rational<long long>& r)
-{
-    const long long q = truncated(r);
-    if (r.denominator() == 0)
-        return q;
-    return (r.numerator() % r.denominator() != 0 && r.numerator() > 0) ? q + 1 : q;
-}
 
 unsigned int clampU32(long long v)
 {
@@ -37,8 +27,6 @@ unsigned int clampU32(long long v)
         return std::numeric_limits<unsigned int>::max();
     return static_cast<unsigned int>(v);
 }
-
-bool positive(const Rational<int>& rate) { return rate.numerator() > 0 && rate.denominator() > 0; }
 
 } // namespace
 
@@ -132,7 +120,7 @@ namespace {
 bool plainTrackUnits(long long c, const Rational<int>& container, const Rational<int>& track, bool up,
                      long long& result)
 {
-    if (!positive(container) || !positive(track) || c < 0)
+    if (!positiveRate(container) || !positiveRate(track) || c < 0)
         return false;
     const __int128 n = static_cast<__int128>(c) * container.denominator() * track.numerator();
     const __int128 d = static_cast<__int128>(container.numerator()) * track.denominator();
@@ -177,7 +165,7 @@ long long BaseElementEssenceReader::editUnitsInElement(long long c) const
 void BaseElementEssenceReader::computeElementSize()
 {
     // An unusable container rate (an open clip) leaves the size unknown.
-    if (!positive(containerEditRate_))
+    if (!positiveRate(containerEditRate_))
         return;
     const Rational<long long> units =
         editUnitsConverter(Rational<long long>(duration() - origin()), containerEditRate_, trackEditRate_);

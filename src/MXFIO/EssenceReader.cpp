@@ -1,4 +1,5 @@
 #include "MXFIO/EssenceReader.h"
+#include "MXFIO/RationalRounding_impl.h"
 
 #include "DataIO/StreamingDataSource.h"
 #include "Exceptions/Exceptions.h"
@@ -22,27 +23,14 @@ namespace MXFIO {
 
 namespace {
 
+using Rounding::truncated;
+using Rounding::ceiling;
+using Rounding::positiveRate;
+
 using Templates::Rational;
 using namespace Metadata::Structural;
 
 const Rational<long long> ENDED(-1, 1);
-
-long long truncated(const Rational<long long>& r)
-{
-    if (r.denominator() == 0)
-        return r.numerator() < 0 ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
-    return r.numerator() / r.denominator();
-}
-
-long long ceiling(const Rational<long long>& r)
-{
-    const long long q = truncated(r);
-    if (r.denominator() == 0)
-        return q;
-    return (r.numerator() % r.denominator() != 0 && r.numerator() > 0) ? q + 1 : q;
-}
-
-bool positiveRate(const Rational<int>& rate) { return rate.numerator() > 0 && rate.denominator() > 0; }
 
 Rational<long long> inSeconds(long long editUnits, const Rational<int>& rate)
 {
