@@ -113,12 +113,9 @@ namespace {
 std::vector<std::string> frameHashes(const std::string& path)
 {
     std::vector<std::string> hashes;
-    std::istringstream lines(runCommand("ffmpeg -v error -i '" + path + "' -map 0:v -f framemd5 -"));
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        hashes.push_back(line.substr(line.rfind(',') + 1));
-    }
+    for (const VelmoraTest::FramePacket& p :
+         VelmoraTest::framemd5Packets(runCommand("ffmpeg -v error -i '" + path + "' -map 0:v -f framemd5 -")))
+        hashes.push_back(p.hash);
     return hashes;
 }
 

@@ -45,17 +45,9 @@ std::string run(const std::string& command) { return VelmoraTest::runCommand(com
 std::vector<std::string> videoPackets(const std::string& framemd5)
 {
     std::vector<std::string> columns;
-    std::istringstream in(framemd5);
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::vector<std::string> fields;
-        std::istringstream f(line);
-        for (std::string field; std::getline(f, field, ',');)
-            fields.push_back(field.substr(field.find_first_not_of(' ')));
-        if (fields.size() >= 6 && fields[0] == "0")
-            columns.push_back(fields[4] + " " + fields[5]);
-    }
+    for (const VelmoraTest::FramePacket& p : VelmoraTest::framemd5Packets(framemd5))
+        if (p.stream == "0")
+            columns.push_back(p.size + " " + p.hash);
     return columns;
 }
 

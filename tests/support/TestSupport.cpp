@@ -171,4 +171,23 @@ std::string runCommand(const std::string& command, int* status)
     return out;
 }
 
+std::vector<FramePacket> framemd5Packets(const std::string& framemd5)
+{
+    std::vector<FramePacket> packets;
+    std::istringstream in(framemd5);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> fields;
+        std::istringstream f(line);
+        for (std::string field; std::getline(f, field, ',');) {
+            const std::size_t start = field.find_first_not_of(' ');
+            fields.push_back(start == std::string::npos ? std::string() : field.substr(start));
+        }
+        if (fields.size() >= 6)
+            packets.push_back({fields[0], fields[4], fields[5]});
+    }
+    return packets;
+}
+
 } // namespace VelmoraTest

@@ -57,6 +57,14 @@ bool haveTool(const char* tool);
 // cannot be started).
 std::string runCommand(const std::string& command, int* status = nullptr);
 
+// One packet line of ffmpeg's framemd5 output: stream index, size and hash.
+struct FramePacket {
+    std::string stream;
+    std::string size;
+    std::string hash;
+};
+std::vector<FramePacket> framemd5Packets(const std::string& framemd5);
+
 } // namespace VelmoraTest
 
 // Runs statement, expects exception class E with the given message.
