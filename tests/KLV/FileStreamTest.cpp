@@ -205,7 +205,7 @@ TEST(FileStreams, ReadingAfterWritingThroughOneStream)
 // byte, and the file holds every write at the end.
 TEST(FileStreams, MixedTransfersAgreeWithMemoryForEveryBufferSize)
 {
-    for (int bufferSize : {0, 1, 7, 32, 512, -1}) {
+    for (int bufferSize : {0, 1, 7, 32, 512, 8192, -1}) {
         SCOPED_TRACE(bufferSize);
         VelmoraTest::TempDir dir;
         std::string path = dir.file("mixed.bin");

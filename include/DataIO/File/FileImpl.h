@@ -27,7 +27,7 @@ public:
 
     // At most howMuch bytes, never past the length. What the buffer holds is
     // copied; a rest at least as large as the buffer is read straight into
-    // buffer.
+    // buffer, with a little of what follows into the buffer in the same call.
     virtual unsigned long long read(unsigned char* buffer, unsigned long long howMuch);
     virtual void write(const unsigned char* buffer, unsigned long long howMuch);
     // Clamped to the length; returns the position reached.
@@ -46,6 +46,9 @@ private:
     // are there or at the end of the file. -1 on failure, errno set.
     long long readAt(unsigned char* to, unsigned long long want, unsigned long long need,
                      unsigned long long offset);
+    // Reads length bytes at offset straight into to (fewer only at the end
+    // of the file), and up to readAhead_ bytes after them into the buffer.
+    long long readDirect(unsigned char* to, unsigned long long length, unsigned long long offset);
     void releaseBuffer();
 
     // Opens and closes the file; transfers use its descriptor only.
@@ -59,6 +62,12 @@ private:
     // bytes read, or bytes written but not yet in the file when pending_.
     unsigned long long bufferStart_;
     unsigned long long bufferFill_;
+    // How much a refill reads: after a large read, the bytes that came
+    // between the last two large reads; growing while small reads use up
+    // the buffer; at most bufferSize_.
+    unsigned long long readAhead_;
+    // Where the last large read ended.
+    unsigned long long lastDirectEnd_;
     bool pending_;
 };
 

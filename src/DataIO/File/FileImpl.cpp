@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace Velmora {
@@ -18,6 +19,8 @@ namespace {
 const unsigned long long DEFAULT_BUFFER_SIZE = 65536;
 // Largest single transfer asked of the system.
 const unsigned long long MAXIMUM_TRANSFER = 1ULL << 30;
+// Read-ahead after a large read is kept to whole pages.
+const unsigned long long PAGE = 4096;
 
 Templates::wstring withPath(const unsigned short* text, const unsigned short* path)
 {
@@ -44,7 +47,7 @@ unsigned long long smaller(unsigned long long a, unsigned long long b)
 
 FileImpl::FileImpl(const unsigned short* path, const unsigned short* mode, int bufferSize)
     : file_(nullptr), descriptor_(-1), position_(0), length_(0), buffer_(nullptr), bufferSize_(0),
-      bufferStart_(0), bufferFill_(0), pending_(false)
+      bufferStart_(0), bufferFill_(0), readAhead_(0), lastDirectEnd_(0), pending_(false)
 {
     file_ = Platform::fopen(path, mode);
     VELMORA_ASSERT(IOError, file_ != 0, withPath(VELMORA_W("Error opening: '"), path).c_str());
@@ -56,6 +59,7 @@ FileImpl::FileImpl(const unsigned short* path, const unsigned short* mode, int b
         bufferSize_ = bufferSize < 0 ? DEFAULT_BUFFER_SIZE : static_cast<unsigned long long>(bufferSize);
         if (bufferSize_ > 0)
             buffer_ = static_cast<unsigned char*>(Platform::malloc_alloc::allocate(bufferSize_));
+        readAhead_ = bufferSize_;
     } catch (...) {
         std::fclose(file_);
         releaseBuffer();
@@ -123,6 +127,36 @@ long long FileImpl::readAt(unsigned char* to, unsigned long long want, unsigned 
     return static_cast<long long>(done);
 }
 
+long long FileImpl::readDirect(unsigned char* to, unsigned long long length, unsigned long long offset)
+{
+    bufferFill_ = 0;
+    unsigned long long done = 0;
+    unsigned long long ahead = 0;
+    while (done < length) {
+        const unsigned long long part = smaller(length - done, MAXIMUM_TRANSFER);
+        iovec parts[2] = {{to + done, part}, {buffer_, readAhead_}};
+        // The bytes after the read come into the buffer in the same call.
+        const int count = part == length - done && readAhead_ > 0 ? 2 : 1;
+        const ssize_t n = ::preadv(descriptor_, parts, count, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        const unsigned long long got = static_cast<unsigned long long>(n);
+        if (got > part) {
+            ahead = got - part;
+            done += part;
+        } else {
+            done += got;
+        }
+    }
+    bufferStart_ = offset + done;
+    bufferFill_ = ahead;
+    return static_cast<long long>(done);
+}
+
 unsigned long long FileImpl::read(unsigned char* buffer, unsigned long long howMuch)
 {
     const unsigned long long count = smaller(howMuch, remaining());
@@ -141,10 +175,19 @@ unsigned long long FileImpl::read(unsigned char* buffer, unsigned long long howM
         const unsigned long long left = count - done;
         long long got;
         if (left >= bufferSize_) {
-            got = readAt(buffer + done, left, left, offset);
+            // Large reads: the buffer takes what came between the last two
+            // (headers and small elements), not the head of the next one.
+            const unsigned long long gap = position_ >= lastDirectEnd_ ? position_ - lastDirectEnd_ : 0;
+            readAhead_ = smaller((gap / PAGE + 1) * PAGE, bufferSize_);
+            got = readDirect(buffer + done, left, offset);
+            if (got >= 0)
+                lastDirectEnd_ = offset + static_cast<unsigned long long>(got);
         } else {
+            // Small reads that used up the buffer: take more at a time.
+            if (bufferFill_ > 0 && offset == bufferStart_ + bufferFill_)
+                readAhead_ = smaller(2 * readAhead_, bufferSize_);
             bufferFill_ = 0;
-            got = readAt(buffer_, bufferSize_, left, offset);
+            got = readAt(buffer_, left > readAhead_ ? left : readAhead_, left, offset);
             if (got >= 0) {
                 bufferStart_ = offset;
                 bufferFill_ = static_cast<unsigned long long>(got);
