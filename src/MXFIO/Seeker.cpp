@@ -602,14 +602,15 @@ bool Seeker::elementStreamOffset(long long editUnit, unsigned int trackNumber, u
 Templates::Rational<long long> Seeker::positionTableOffset(long long editUnit, unsigned int trackNumber)
 {
     const ElementRecord* record = impl_->element(trackNumber);
-    if (record == nullptr)
+    // An element without a position table has no offset: no index lookup.
+    if (record == nullptr || record->delta.posTableIndex <= 0)
         return Templates::Rational<long long>();
     SourcePosition keep(impl_->reader.source());
     const IndexTables::IndexEntry* entry = impl_->entryOf(editUnit, false);
     if (entry == nullptr)
         return Templates::Rational<long long>();
     const int p = record->delta.posTableIndex;
-    if (p <= 0 || p > entry->posTableCount())
+    if (p > entry->posTableCount())
         return Templates::Rational<long long>();
     return Templates::Rational<long long>(entry->posTable(static_cast<unsigned char>(p - 1)));
 }

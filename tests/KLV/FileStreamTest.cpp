@@ -5,6 +5,7 @@
 #include "KlvTesting.h"
 
 #include <csignal>
+#include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -197,4 +198,64 @@ TEST(FileStreams, ReadingAfterWritingThroughOneStream)
     file.flush();
     std::copy(patch.begin(), patch.end(), expected.begin() + 8);
     EXPECT_EQ(KlvTesting::readFile(path), expected);
+}
+
+// Reads, writes, seeks and flushes in a mixed order, through every kind of
+// buffer, against the same steps on bytes in memory: no read sees a stale
+// byte, and the file holds every write at the end.
+TEST(FileStreams, MixedTransfersAgreeWithMemoryForEveryBufferSize)
+{
+    for (int bufferSize : {0, 1, 7, 32, 512, 8192, -1}) {
+        SCOPED_TRACE(bufferSize);
+        VelmoraTest::TempDir dir;
+        std::string path = dir.file("mixed.bin");
+        Bytes model = KlvTesting::counting(3000);
+        KlvTesting::writeFile(path, model);
+        unsigned long long position = 0;
+        std::mt19937 random(static_cast<unsigned int>(bufferSize + 7));
+        {
+            FileImpl file(W(path.c_str()).c_str(), W("r+b").c_str(), bufferSize);
+            for (int step = 0; step < 600; ++step) {
+                static const unsigned int spans[] = {3, 40, 700, 70000};
+                const unsigned long long n = random() % spans[random() % 4];
+                switch (random() % 7) {
+                case 0:
+                case 1:
+                case 2: {
+                    Bytes got(n, 0xcd);
+                    const unsigned long long expected = std::min<unsigned long long>(n, model.size() - position);
+                    ASSERT_EQ(file.read(got.data(), n), expected) << "step " << step;
+                    ASSERT_TRUE(std::equal(got.begin(), got.begin() + expected, model.begin() + position))
+                        << "step " << step;
+                    position += expected;
+                    break;
+                }
+                case 3:
+                case 4: {
+                    Bytes bytes(n % 900);
+                    for (unsigned char& b : bytes)
+                        b = static_cast<unsigned char>(random());
+                    file.write(bytes.data(), bytes.size());
+                    if (position + bytes.size() > model.size())
+                        model.resize(position + bytes.size());
+                    std::copy(bytes.begin(), bytes.end(), model.begin() + position);
+                    position += bytes.size();
+                    break;
+                }
+                case 5: {
+                    const unsigned long long target = random() % (model.size() + 100);
+                    position = std::min<unsigned long long>(target, model.size());
+                    ASSERT_EQ(file.seek(target), position) << "step " << step;
+                    break;
+                }
+                default:
+                    file.flush();
+                    break;
+                }
+                ASSERT_EQ(file.absoluteOffset(), position) << "step " << step;
+                ASSERT_EQ(file.remaining(), model.size() - position) << "step " << step;
+            }
+        }
+        EXPECT_EQ(KlvTesting::readFile(path), model) << "every write is in the file once it is closed";
+    }
 }

@@ -1,5 +1,6 @@
-// One buffered runtime stream on a file, with the position and length kept
-// by the object itself.
+// One buffered stream on a file, with the position and length kept by the
+// object itself. Transfers go through the file's descriptor at explicit
+// offsets, so a seek is only a change of position_.
 #pragma once
 
 #include "Platform/Memory.h"
@@ -16,14 +17,17 @@ public:
     VELMORA_CLASS_ALLOCATION
 
     // mode is a runtime mode ("rb", "r+b", "wb"). bufferSize 0: unbuffered;
-    // above 0: a runtime buffer of that size; below 0: the runtime default.
+    // above 0: a buffer of that size; below 0: a 64 KiB buffer.
     FileImpl(const unsigned short* path, const unsigned short* mode, int bufferSize);
-    // Closes the stream; never throws. Call flush first to see write errors.
+    // Writes out what is pending and closes the file; never throws. Call
+    // flush first to see write errors.
     virtual ~FileImpl();
     FileImpl(const FileImpl&) = delete;
     FileImpl& operator=(const FileImpl&) = delete;
 
-    // At most howMuch bytes, never past the length.
+    // At most howMuch bytes, never past the length. What the buffer holds is
+    // copied; a rest at least as large as the buffer is read straight into
+    // buffer, with a little of what follows into the buffer in the same call.
     virtual unsigned long long read(unsigned char* buffer, unsigned long long howMuch);
     virtual void write(const unsigned char* buffer, unsigned long long howMuch);
     // Clamped to the length; returns the position reached.
@@ -31,24 +35,40 @@ public:
     virtual unsigned long long absoluteOffset() const;
     virtual unsigned long long remaining() const;
 
-    // Writes out the stream's buffer; throws Exceptions::IOError on failure.
+    // Writes out the buffer; throws Exceptions::IOError on failure.
     void flush();
 
 private:
-    // After a failed call: clear the error and put the stream back at position_.
-    void restore();
-    // After the stream is closed.
+    // Writes the pending bytes to the file. On failure keeps the bytes not
+    // written, leaves errno set and returns false.
+    bool writePending();
+    // Reads up to want bytes at offset, stopping early only once need bytes
+    // are there or at the end of the file. -1 on failure, errno set.
+    long long readAt(unsigned char* to, unsigned long long want, unsigned long long need,
+                     unsigned long long offset);
+    // Reads length bytes at offset straight into to (fewer only at the end
+    // of the file), and up to readAhead_ bytes after them into the buffer.
+    long long readDirect(unsigned char* to, unsigned long long length, unsigned long long offset);
     void releaseBuffer();
 
-    unsigned long long position_;
+    // Opens and closes the file; transfers use its descriptor only.
     FILE* file_;
+    int descriptor_;
+    unsigned long long position_;
     unsigned long long length_;
-    // The last transfer wrote: the runtime needs a seek before reading.
-    bool writing_;
-    // The stream's buffer of the size asked for (the runtime would pick its
-    // own size for a buffer it allocates itself), or null.
-    char* buffer_;
+    unsigned char* buffer_;
     unsigned long long bufferSize_;
+    // The buffer holds bufferFill_ bytes of the file from bufferStart_ on:
+    // bytes read, or bytes written but not yet in the file when pending_.
+    unsigned long long bufferStart_;
+    unsigned long long bufferFill_;
+    // How much a refill reads: after a large read, the bytes that came
+    // between the last two large reads; growing while small reads use up
+    // the buffer; at most bufferSize_.
+    unsigned long long readAhead_;
+    // Where the last large read ended.
+    unsigned long long lastDirectEnd_;
+    bool pending_;
 };
 
 } // namespace File

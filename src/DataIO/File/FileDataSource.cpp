@@ -7,10 +7,6 @@ namespace Velmora {
 namespace DataIO {
 namespace File {
 
-namespace {
-const unsigned long long SHORT_SKIP = 4096;
-} // namespace
-
 struct FileDataSource::Impl : public FileImpl {
     VELMORA_CLASS_ALLOCATION
     Impl(const unsigned short* path, int bufferSize) : FileImpl(path, VELMORA_W("rb"), bufferSize) {}
@@ -43,18 +39,8 @@ unsigned long long FileDataSource::read(unsigned char* buffer, unsigned long lon
 unsigned long long FileDataSource::skip(unsigned long long howMuch)
 {
     unsigned long long start = impl_->absoluteOffset();
-    unsigned long long rest = impl_->remaining();
-    const unsigned long long count = howMuch < rest ? howMuch : rest;
-    // A short skip (a fill item between elements) reads through the stream's
-    // buffer: a seek would drop the buffer and read it again.
-    if (count <= SHORT_SKIP) {
-        unsigned char scratch[SHORT_SKIP];
-        const unsigned long long got = impl_->read(scratch, count);
-        if (got == count)
-            return got;
-    }
-    // Clamped before adding, so that no sum wraps.
-    return impl_->seek(start + count) - start;
+    // Clamped before adding, so that no sum wraps; a seek keeps the buffer.
+    return impl_->seek(start + (howMuch < impl_->remaining() ? howMuch : impl_->remaining())) - start;
 }
 
 unsigned long long FileDataSource::remaining() const
@@ -69,9 +55,6 @@ void FileDataSource::discard()
 
 unsigned long long FileDataSource::seek(unsigned long long position)
 {
-    // Staying put keeps the stream's buffer.
-    if (position == impl_->absoluteOffset())
-        return position;
     return impl_->seek(position);
 }
 

@@ -6,6 +6,9 @@
 #include "Templates/WideText.h"
 
 #include <cerrno>
+#include <cstring>
+#include <sys/uio.h>
+#include <unistd.h>
 
 namespace Velmora {
 namespace DataIO {
@@ -13,7 +16,11 @@ namespace File {
 
 namespace {
 
-enum LastTransfer { NONE, READ, WRITE };
+const unsigned long long DEFAULT_BUFFER_SIZE = 65536;
+// Largest single transfer asked of the system.
+const unsigned long long MAXIMUM_TRANSFER = 1ULL << 30;
+// Read-ahead after a large read is kept to whole pages.
+const unsigned long long PAGE = 4096;
 
 Templates::wstring withPath(const unsigned short* text, const unsigned short* path)
 {
@@ -31,26 +38,28 @@ Templates::wstring withLastError(const unsigned short* text)
     return message;
 }
 
+unsigned long long smaller(unsigned long long a, unsigned long long b)
+{
+    return a < b ? a : b;
+}
+
 } // namespace
 
 FileImpl::FileImpl(const unsigned short* path, const unsigned short* mode, int bufferSize)
-    : position_(0), file_(nullptr), length_(0), writing_(false), buffer_(nullptr), bufferSize_(0)
+    : file_(nullptr), descriptor_(-1), position_(0), length_(0), buffer_(nullptr), bufferSize_(0),
+      bufferStart_(0), bufferFill_(0), readAhead_(0), lastDirectEnd_(0), pending_(false)
 {
     file_ = Platform::fopen(path, mode);
     VELMORA_ASSERT(IOError, file_ != 0, withPath(VELMORA_W("Error opening: '"), path).c_str());
     try {
-        long long sizeResult = Platform::getFileSize(file_);
+        descriptor_ = ::fileno(file_);
+        long long sizeResult = Platform::getFileSize(descriptor_);
         VELMORA_ASSERT(IOError, sizeResult != -1L, withPath(VELMORA_W("Error getting file length: '"), path).c_str());
         length_ = static_cast<unsigned long long>(sizeResult);
-        if (bufferSize == 0)
-            VELMORA_ASSERT(InvalidValue, ::setvbuf (file_, 0, _IONBF, 0) == 0,
-                           withPath(VELMORA_W("Error setting buffering mode in file: '"), path).c_str());
-        else if (bufferSize > 0) {
-            bufferSize_ = static_cast<unsigned long long>(bufferSize);
-            buffer_ = static_cast<char*>(Platform::malloc_alloc::allocate(bufferSize_));
-            VELMORA_ASSERT(InvalidValue, ::setvbuf (file_, buffer_, _IOFBF, bufferSize) == 0,
-                           withPath(VELMORA_W("Error setting buffering mode in file: '"), path).c_str());
-        }
+        bufferSize_ = bufferSize < 0 ? DEFAULT_BUFFER_SIZE : static_cast<unsigned long long>(bufferSize);
+        if (bufferSize_ > 0)
+            buffer_ = static_cast<unsigned char*>(Platform::malloc_alloc::allocate(bufferSize_));
+        readAhead_ = bufferSize_;
     } catch (...) {
         std::fclose(file_);
         releaseBuffer();
@@ -61,6 +70,8 @@ FileImpl::FileImpl(const unsigned short* path, const unsigned short* mode, int b
 FileImpl::~FileImpl()
 {
     // Nothing can be reported from here: flush is where write errors show.
+    if (pending_)
+        writePending();
     std::fclose(file_);
     releaseBuffer();
 }
@@ -72,60 +83,164 @@ void FileImpl::releaseBuffer()
     buffer_ = nullptr;
 }
 
-void FileImpl::restore()
+bool FileImpl::writePending()
 {
-    // The runtime stream may have moved or flagged an error: later calls
-    // must continue at position_ and not see a stale error.
-    std::clearerr(file_);
-    Platform::fileSeek(file_, static_cast<long long>(position_));
-    std::clearerr(file_);
-    writing_ = false;
+    unsigned long long done = 0;
+    while (done < bufferFill_) {
+        const ssize_t n = ::pwrite(descriptor_, buffer_ + done, smaller(bufferFill_ - done, MAXIMUM_TRANSFER),
+                                   static_cast<off_t>(bufferStart_ + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            const int error = errno;
+            // Keep what is not written, for a later try.
+            std::memmove(buffer_, buffer_ + done, bufferFill_ - done);
+            bufferStart_ += done;
+            bufferFill_ -= done;
+            errno = error;
+            return false;
+        }
+        done += static_cast<unsigned long long>(n);
+    }
+    // What was written stays readable from the buffer.
+    pending_ = false;
+    return true;
+}
+
+long long FileImpl::readAt(unsigned char* to, unsigned long long want, unsigned long long need,
+                           unsigned long long offset)
+{
+    unsigned long long done = 0;
+    while (done < need) {
+        const ssize_t n =
+            ::pread(descriptor_, to + done, smaller(want - done, MAXIMUM_TRANSFER), static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<unsigned long long>(n);
+    }
+    return static_cast<long long>(done);
+}
+
+long long FileImpl::readDirect(unsigned char* to, unsigned long long length, unsigned long long offset)
+{
+    bufferFill_ = 0;
+    unsigned long long done = 0;
+    unsigned long long ahead = 0;
+    while (done < length) {
+        const unsigned long long part = smaller(length - done, MAXIMUM_TRANSFER);
+        iovec parts[2] = {{to + done, part}, {buffer_, readAhead_}};
+        // The bytes after the read come into the buffer in the same call.
+        const int count = part == length - done && readAhead_ > 0 ? 2 : 1;
+        const ssize_t n = ::preadv(descriptor_, parts, count, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        const unsigned long long got = static_cast<unsigned long long>(n);
+        if (got > part) {
+            ahead = got - part;
+            done += part;
+        } else {
+            done += got;
+        }
+    }
+    bufferStart_ = offset + done;
+    bufferFill_ = ahead;
+    return static_cast<long long>(done);
 }
 
 unsigned long long FileImpl::read(unsigned char* buffer, unsigned long long howMuch)
 {
-    unsigned long long rest = remaining();
-    unsigned long long count = howMuch < rest ? howMuch : rest;
+    const unsigned long long count = smaller(howMuch, remaining());
     if (count == 0)
         return 0;
-    // Switching from writing to reading needs a seek.
-    if (writing_) {
-        if (!Platform::fileSeek(file_, static_cast<long long>(position_))) {
-            Templates::wstring message = withLastError(VELMORA_W("Error reading from file. "));
-            restore();
-            VELMORA_THROW(IOError, message.c_str());
+    if (pending_ && !writePending())
+        VELMORA_THROW(IOError, withLastError(VELMORA_W("Error reading from file. ")).c_str());
+    unsigned long long done = 0;
+    if (position_ >= bufferStart_ && position_ - bufferStart_ < bufferFill_) {
+        const unsigned long long at = position_ - bufferStart_;
+        done = smaller(bufferFill_ - at, count);
+        std::memcpy(buffer, buffer_ + at, done);
+    }
+    if (done < count) {
+        const unsigned long long offset = position_ + done;
+        const unsigned long long left = count - done;
+        long long got;
+        if (left >= bufferSize_) {
+            // Large reads: the buffer takes what came between the last two
+            // (headers and small elements), not the head of the next one.
+            const unsigned long long gap = position_ >= lastDirectEnd_ ? position_ - lastDirectEnd_ : 0;
+            readAhead_ = smaller((gap / PAGE + 1) * PAGE, bufferSize_);
+            got = readDirect(buffer + done, left, offset);
+            if (got >= 0)
+                lastDirectEnd_ = offset + static_cast<unsigned long long>(got);
+        } else {
+            // Small reads that used up the buffer: take more at a time.
+            if (bufferFill_ > 0 && offset == bufferStart_ + bufferFill_)
+                readAhead_ = smaller(2 * readAhead_, bufferSize_);
+            bufferFill_ = 0;
+            got = readAt(buffer_, left > readAhead_ ? left : readAhead_, left, offset);
+            if (got >= 0) {
+                bufferStart_ = offset;
+                bufferFill_ = static_cast<unsigned long long>(got);
+                got = static_cast<long long>(smaller(bufferFill_, left));
+                std::memcpy(buffer + done, buffer_, static_cast<unsigned long long>(got));
+            }
         }
-        writing_ = false;
+        if (got < 0)
+            VELMORA_THROW(IOError, withLastError(VELMORA_W("Error reading from file. ")).c_str());
+        done += static_cast<unsigned long long>(got);
     }
-    unsigned long long n = std::fread(buffer, 1, count, file_);
-    if (n < count && std::ferror(file_)) {
-        Templates::wstring message = withLastError(VELMORA_W("Error reading from file. "));
-        restore();
-        VELMORA_THROW(IOError, message.c_str());
-    }
-    position_ += n;
-    return n;
+    position_ += done;
+    return done;
 }
 
 void FileImpl::write(const unsigned char* buffer, unsigned long long howMuch)
 {
     if (howMuch == 0)
         return;
-    // Switching from reading to writing needs a seek; after a write the
-    // runtime may still be positioned after a read-ahead.
-    if (!writing_) {
-        if (!Platform::fileSeek(file_, static_cast<long long>(position_))) {
+    // Pending bytes go out first unless this write continues them or still fits
+    // behind them; bytes held for reading are dropped.
+    if (pending_ && (bufferStart_ + bufferFill_ != position_ || bufferFill_ + howMuch > bufferSize_)) {
+        if (!writePending()) {
             Templates::wstring message = withLastError(VELMORA_W("Error writing to file. "));
-            restore();
-            VELMORA_THROW(IOError, message.c_str());
+            Exceptions::throwAssertionFailure<Exceptions::IOError>("writeResult == howMuch", message.c_str(),
+                                                                   __FILE__, __LINE__);
         }
-        writing_ = true;
     }
-    unsigned long long writeResult = std::fwrite(buffer, 1, howMuch, file_);
-    if (writeResult != howMuch) {
-        Templates::wstring message = withLastError(VELMORA_W("Error writing to file. "));
-        restore();
-        VELMORA_ASSERT(IOError, writeResult == howMuch, message.c_str());
+    if (!pending_)
+        bufferFill_ = 0;
+    if (!pending_ && howMuch >= bufferSize_) {
+        unsigned long long done = 0;
+        while (done < howMuch) {
+            const ssize_t n = ::pwrite(descriptor_, buffer + done, smaller(howMuch - done, MAXIMUM_TRANSFER),
+                                       static_cast<off_t>(position_ + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (n == 0)
+                    errno = EIO;
+                Templates::wstring message = withLastError(VELMORA_W("Error writing to file. "));
+                Exceptions::throwAssertionFailure<Exceptions::IOError>("writeResult == howMuch", message.c_str(),
+                                                                       __FILE__, __LINE__);
+            }
+            done += static_cast<unsigned long long>(n);
+        }
+    } else {
+        if (!pending_) {
+            bufferStart_ = position_;
+            pending_ = true;
+        }
+        std::memcpy(buffer_ + bufferFill_, buffer, howMuch);
+        bufferFill_ += howMuch;
     }
     position_ += howMuch;
     // Overwriting in place does not extend the file.
@@ -135,16 +250,14 @@ void FileImpl::write(const unsigned char* buffer, unsigned long long howMuch)
 
 unsigned long long FileImpl::seek(unsigned long long position)
 {
-    unsigned long long end = remaining() + absoluteOffset();
-    unsigned long long target = position < end ? position : end;
-    if (!Platform::fileSeek(file_, static_cast<long long>(target))) {
+    const unsigned long long target = smaller(position, length_);
+    // Pending bytes go out unless the next write would continue them.
+    if (pending_ && target != bufferStart_ + bufferFill_ && !writePending()) {
         Templates::wstring message = withLastError(VELMORA_W("Error seeking. "));
-        restore();
         Exceptions::throwAssertionFailure<Exceptions::IOError>("Platform::fileSeek (file_, position)",
                                                                message.c_str(), __FILE__, __LINE__);
     }
     position_ = target;
-    writing_ = false;
     return target;
 }
 
@@ -160,11 +273,8 @@ unsigned long long FileImpl::remaining() const
 
 void FileImpl::flush()
 {
-    if (std::fflush(file_) != 0) {
-        Templates::wstring message = withLastError(VELMORA_W("Error flushing file. "));
-        restore();
-        VELMORA_THROW(IOError, message.c_str());
-    }
+    if (pending_ && !writePending())
+        VELMORA_THROW(IOError, withLastError(VELMORA_W("Error flushing file. ")).c_str());
 }
 
 } // namespace File
