@@ -32,9 +32,11 @@ public:
     Templates::auto_ptr<Packet> nextKLV(unsigned long long& skipped, unsigned long long maxSkip);
 
     // The next key, kept for the calling thread's next nextKLV as long as
-    // nothing is read from the source in between.
-    Key peekNextKey(unsigned long long& skipped, PEEK_KIND kind, unsigned long long maxSkip);
-    Key peekNextKey(unsigned long long& skipped, unsigned long long maxSkip);
+    // nothing is read from the source in between. The reference stays valid
+    // while the reader lives; the calling thread's next peek or nextKLV
+    // changes the key it refers to.
+    const Key& peekNextKey(unsigned long long& skipped, PEEK_KIND kind, unsigned long long maxSkip);
+    const Key& peekNextKey(unsigned long long& skipped, unsigned long long maxSkip);
 
     DataIO::DataSource& source();
 

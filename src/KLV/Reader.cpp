@@ -6,6 +6,7 @@
 #include "Templates/Containers.h"
 #include "Templates/SharedPtr.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <sys/syscall.h>
@@ -24,21 +25,38 @@ unsigned int currentThreadId()
     return id;
 }
 
-// The peek state of one thread.
+// The peek state of one thread. The key is made once and overwritten in
+// place, so that finding a key allocates nothing.
 struct KeyBuffer {
     VELMORA_CLASS_ALLOCATION
 
-    KeyBuffer() : key(nullptr), keyEnd(0) {}
-    ~KeyBuffer() { delete key; }
+    KeyBuffer() : key(smpteKeyStart16), held(false), keyEnd(0) {}
     KeyBuffer(const KeyBuffer&) = delete;
     KeyBuffer& operator=(const KeyBuffer&) = delete;
 
-    // The last key found and not yet handed out.
-    Key* key;
+    static const unsigned char smpteKeyStart16[16];
+
+    // The last key found; held while not yet handed out.
+    Key key;
+    bool held;
     // Source offset just after that key.
     unsigned long long keyEnd;
     unsigned char window[16];
 };
+
+const unsigned char KeyBuffer::smpteKeyStart16[16] = {0x06, 0x0e, 0x2b, 0x34};
+
+// Each reader's number; never reused, so that a thread's remembered buffer
+// can never stand for a later reader at the same address.
+std::atomic<unsigned long long> readerCount(0);
+
+// The buffer the calling thread used last, and its reader's number: most
+// calls come from one thread on one reader and skip the lock and the map.
+struct LastBuffer {
+    unsigned long long reader;
+    KeyBuffer* buffer;
+};
+thread_local LastBuffer lastBuffer = {0, nullptr};
 
 const unsigned char smpteKeyStart[4] = {0x06, 0x0e, 0x2b, 0x34};
 
@@ -57,23 +75,30 @@ bool accepted(const unsigned char* window, Reader::PEEK_KIND kind)
 struct Reader::Impl {
     VELMORA_CLASS_ALLOCATION
 
-    explicit Impl(DataIO::DataSource& s) : source(s) {}
+    explicit Impl(DataIO::DataSource& s) : source(s), number(++readerCount) {}
 
     DataIO::DataSource& source;
+    const unsigned long long number;
+    // Buffers live as long as the reader.
     Templates::map<unsigned int, Templates::SharedPtr<KeyBuffer>> keyBuffers;
     Platform::Synchronization::Mutex mutex;
 
-    Templates::SharedPtr<KeyBuffer> buffer()
+    KeyBuffer& buffer()
     {
+        LastBuffer& last = lastBuffer;
+        if (last.reader == number)
+            return *last.buffer;
         unsigned int thread = currentThreadId();
         Platform::Synchronization::ScopedLock lock(mutex);
         auto found = keyBuffers.find(thread);
         if (found == keyBuffers.end())
             found = keyBuffers.emplace(thread, Templates::SharedPtr<KeyBuffer>(new KeyBuffer, true)).first;
-        return found->second;
+        last.reader = number;
+        last.buffer = found->second.get();
+        return *last.buffer;
     }
 
-    bool current(const KeyBuffer& b) const { return b.key != nullptr && b.keyEnd == source.absoluteOffset(); }
+    bool current(const KeyBuffer& b) const { return b.held && b.keyEnd == source.absoluteOffset(); }
 
     void readExactly(unsigned char* buffer, unsigned long long howMuch)
     {
@@ -108,13 +133,18 @@ struct Reader::Impl {
         VELMORA_THROW(KeyNotFound, message);
     }
 
+    void hold(KeyBuffer& b)
+    {
+        std::memcpy(&b.key[0], b.window, 16);
+        b.held = true;
+        b.keyEnd = source.absoluteOffset();
+    }
+
     void complete(KeyBuffer& b)
     {
-        delete b.key;
-        b.key = nullptr;
+        b.held = false;
         readExactly(b.window + 5, 11);
-        b.key = new Key(b.window);
-        b.keyEnd = source.absoluteOffset();
+        hold(b);
     }
 };
 
@@ -130,8 +160,7 @@ Reader::~Reader()
 Templates::auto_ptr<Packet> Reader::nextKLV(unsigned long long& skipped, unsigned long long maxSkip)
 {
     skipped = 0;
-    Templates::SharedPtr<KeyBuffer> held = impl_->buffer();
-    KeyBuffer& b = *held;
+    KeyBuffer& b = impl_->buffer();
     if (!impl_->current(b)) {
         impl_->search(b, skipped, KLV_KEY, maxSkip);
         impl_->complete(b);
@@ -146,26 +175,24 @@ Templates::auto_ptr<Packet> Reader::nextKLV(unsigned long long& skipped, unsigne
     unsigned long long length = 0;
     ByteCoders::decodeBER(field, berLength, length);
 
-    Templates::auto_ptr<Packet> packet(new Packet(*b.key, berLength, length, impl_->source, b.keyEnd - 16));
-    delete b.key;
-    b.key = nullptr;
+    Templates::auto_ptr<Packet> packet(new Packet(b.key, berLength, length, impl_->source, b.keyEnd - 16));
+    b.held = false;
     return packet;
 }
 
-Key Reader::peekNextKey(unsigned long long& skipped, PEEK_KIND kind, unsigned long long maxSkip)
+const Key& Reader::peekNextKey(unsigned long long& skipped, PEEK_KIND kind, unsigned long long maxSkip)
 {
-    Templates::SharedPtr<KeyBuffer> held = impl_->buffer();
-    KeyBuffer& b = *held;
+    KeyBuffer& b = impl_->buffer();
     if (impl_->current(b)) {
         skipped = 0;
     } else {
         impl_->search(b, skipped, kind, maxSkip);
         impl_->complete(b);
     }
-    return *b.key;
+    return b.key;
 }
 
-Key Reader::peekNextKey(unsigned long long& skipped, unsigned long long maxSkip)
+const Key& Reader::peekNextKey(unsigned long long& skipped, unsigned long long maxSkip)
 {
     return peekNextKey(skipped, KLV_KEY, maxSkip);
 }

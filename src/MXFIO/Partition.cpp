@@ -254,10 +254,10 @@ Templates::auto_ptr<KLV::Packet> Partition::nextBodyKLV(unsigned long long maxSk
         impl_->state = ENDED;
         return Templates::auto_ptr<KLV::Packet>();
     }
-    KLV::Key key(impl_->pack->key());
+    const KLV::Key* key = nullptr;
     try {
         unsigned long long skipped = 0;
-        key = impl_->klv.peekNextKey(skipped, maxSkip);
+        key = &impl_->klv.peekNextKey(skipped, maxSkip);
     } catch (const Exceptions::NotEnoughData&) {
         // A tail too short for a key.
         impl_->state = ENDED;
@@ -273,7 +273,7 @@ Templates::auto_ptr<KLV::Packet> Partition::nextBodyKLV(unsigned long long maxSk
                       peekedAt, impl_->partitionOffset, bodyStart);
         VELMORA_THROW(InvalidFormat, wide(text).c_str());
     }
-    if (Packs::isPartitionPack(key)) {
+    if (Packs::isPartitionPack(*key)) {
         impl_->state = ENDED;
         const unsigned long long keyOffset = impl_->source.absoluteOffset() - 16;
         const unsigned long long runIn = impl_->reader.runInLength();
