@@ -79,7 +79,16 @@ namespace {
 // matchesElementKey on the raw bytes, without building labels per packet.
 bool sameElement(const KLV::Key& a, const KLV::Key& b)
 {
-    static const Types::UniversalLabel& mask = elementMatchMask();
+    struct MaskBytes {
+        MaskBytes()
+        {
+            for (int i = 0; i < 16; ++i)
+                bytes[i] = elementMatchMask()[i];
+        }
+        unsigned char bytes[16];
+    };
+    static const MaskBytes maskBytes;
+    const unsigned char* mask = maskBytes.bytes;
     const unsigned char* x = a.rawBuffer();
     const unsigned char* y = b.rawBuffer();
     for (int i = 15; i >= 0; --i)
