@@ -65,7 +65,8 @@ struct Partition::Impl {
         : reader(r), reader2(dynamic_cast<Reader2*>(&r)), klv(r.klvReader()), source(r.source()),
           dictionary(r.dictionary()), pack(p), skipAllowance(skip),
           metadataDistance(metadataOffset - partitionOffset), partitionOffset(partitionOffset), state(NEW),
-          legacyKey(LEGACY_SEGMENT_KEY)
+          legacyKey(LEGACY_SEGMENT_KEY), indexStart(saturatingAdd(metadataOffset, pack->headerByteCount())),
+          bodyStart(saturatingAdd(indexStart, pack->indexByteCount()))
     {
     }
 
@@ -82,10 +83,14 @@ struct Partition::Impl {
     unsigned int state;
     KLV::Key legacyKey;
     Templates::SharedPtr<PartitionListener> listener;
+    // The pack is this partition's own and never changes: its areas are
+    // found once, not per packet.
+    const unsigned long long indexStart;
+    const unsigned long long bodyStart;
 
     unsigned long long metadataOffset() const { return partitionOffset + metadataDistance; }
-    unsigned long long indexOffset() const { return saturatingAdd(metadataOffset(), pack->headerByteCount()); }
-    unsigned long long bodyOffset() const { return saturatingAdd(indexOffset(), pack->indexByteCount()); }
+    unsigned long long indexOffset() const { return indexStart; }
+    unsigned long long bodyOffset() const { return bodyStart; }
 
     void seek(unsigned long long position)
     {
