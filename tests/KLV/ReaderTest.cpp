@@ -296,6 +296,38 @@ TEST(Reader, EachThreadHasItsOwnPeekedKey)
     EXPECT_EQ(skipped, 15u);
 }
 
+// One thread going from reader to reader, and readers made after others are
+// gone: each sees only the keys it peeked itself.
+TEST(Reader, ReadersInTurnKeepTheirOwnPeekedKeys)
+{
+    const Bytes first = triplet(prefaceKey, 2, 1, 0) + triplet(pictureKey, 3, 1, 0xab);
+    const Bytes second = triplet(pictureKey, 3, 1, 0xab);
+    MemoryReader a(first), b(second);
+    unsigned long long skipped = 0;
+    const Key& fromA = a.reader.peekNextKey(skipped, 0);
+    EXPECT_TRUE(isStructuralMetadataSet(fromA));
+    EXPECT_TRUE(isEssence(b.reader.peekNextKey(skipped, 0)));
+    // The reference still names a's key after b's peek.
+    EXPECT_TRUE(isStructuralMetadataSet(fromA));
+    auto_ptr<Packet> packet = a.reader.nextKLV(skipped, 0);
+    EXPECT_TRUE(isStructuralMetadataSet(packet->key()));
+    EXPECT_EQ(a.source.absoluteOffset(), 17u);
+    packet = b.reader.nextKLV(skipped, 0);
+    EXPECT_TRUE(isEssence(packet->key()));
+    packet.reset();
+    for (int round = 0; round < 3; ++round) {
+        auto_ptr<MemoryReader> gone(new MemoryReader(first));
+        gone->reader.peekNextKey(skipped, 0);
+        gone.reset();
+        MemoryReader fresh(second);
+        EXPECT_EQ(fresh.source.absoluteOffset(), 0u);
+        packet = fresh.reader.nextKLV(skipped, 0);
+        EXPECT_TRUE(isEssence(packet->key()));
+        EXPECT_EQ(packet->keyAbsoluteOffset(), 0u);
+        packet.reset();
+    }
+}
+
 namespace {
 
 struct Fixture {
