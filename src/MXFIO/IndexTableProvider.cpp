@@ -381,6 +381,7 @@ struct IndexTableStreamingProvider::Impl {
     Reader2 reader;
     Partition* lastPartition = nullptr;
     unsigned int lastPoll = 0;
+    bool polled = false;
     unsigned long long lastSourceSize = 0;
     Platform::Synchronization::Mutex mutex;
     unsigned long long meanEditUnitsPerPartition = 0;
@@ -450,14 +451,20 @@ void IndexTableStreamingProvider::refresh()
     if (impl_->complete)
         return;
     const unsigned int now = millisecondsSinceMidnight();
-    if (now - impl_->lastPoll < impl_->pollInterval)
+    // The clock counts from midnight, so the first poll is never throttled.
+    if (impl_->polled && now - impl_->lastPoll < impl_->pollInterval)
         return;
     // Every poll that looks at the file counts, also one that throws.
     struct PollTime {
         unsigned int& last;
+        bool& polled;
         unsigned int now;
-        ~PollTime() { last = now; }
-    } pollTime{impl_->lastPoll, now};
+        ~PollTime()
+        {
+            last = now;
+            polled = true;
+        }
+    } pollTime{impl_->lastPoll, impl_->polled, now};
 
     DataIO::RandomAccessDataSource& source = impl_->reader.source();
     const unsigned long long size = saturatingAdd(source.absoluteOffset(), source.remaining());

@@ -125,6 +125,20 @@ TEST(Streaming, PollsAreThrottledAndACompleteHeaderIsNeverPolled)
     EXPECT_EQ(100u, completeSeeker.editUnitByteCount());
 }
 
+// The first look at the file is never throttled, whatever the clock says:
+// with an interval of a whole day it still finds what is there.
+TEST(Streaming, FirstPollIsNotThrottled)
+{
+    const Bytes file = PartitionTesting::fileBytes(std::string(LONG_GOP) + ".mxf");
+    VelmoraTest::GrowingDataSource source(file, 279552);
+    MXFIO::Reader2 reader(source, VelmoraDictionary::standardDictionary(), 65536);
+    VelmoraTest::ImmediatePollProfile* daily = nullptr;
+    SharedPtr<MXFIO::ContentStorageProfile> profile = immediate(&daily);
+    daily->pollInterval = 24u * 60u * 60u * 1000u;
+    MXFIO::Seeker seeker(reader, true, 1, 2, true, profile);
+    EXPECT_NE(nullptr, seeker.indexTableProvider().segment(5).get());
+}
+
 TEST(Streaming, LastSegmentReadsTheLastIndexPartition)
 {
     Opened opened(PartitionTesting::fileBytes(std::string(LONG_GOP) + ".mxf"), true);
