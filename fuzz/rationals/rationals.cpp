@@ -143,10 +143,11 @@ bool make(I n, I d, Rational<I>& out)
     return true;
 }
 
-template <typename I>
-void arithmetic(const Rational<I>& a, const Rational<I>& b, char op)
+// a op b in place, against the exact result e: a refused operation leaves
+// a unchanged and happens only when the result is undefined or does not fit.
+template <typename I, typename B>
+void checkOperation(const Rational<I>& a, const B& b, const Exact& e, char op)
 {
-    const Exact e = exact(of(a), of(b), op);
     Rational<I> r(a);
     try {
         switch (op) {
@@ -173,32 +174,15 @@ void arithmetic(const Rational<I>& a, const Rational<I>& b, char op)
 }
 
 template <typename I>
+void arithmetic(const Rational<I>& a, const Rational<I>& b, char op)
+{
+    checkOperation(a, b, exact(of(a), of(b), op), op);
+}
+
+template <typename I>
 void integerArithmetic(const Rational<I>& a, I i, char op)
 {
-    const Exact e = exact(of(a), Exact{true, i, 1}, op);
-    Rational<I> r(a);
-    try {
-        switch (op) {
-        case '+':
-            r += i;
-            break;
-        case '-':
-            r -= i;
-            break;
-        case '*':
-            r *= i;
-            break;
-        default:
-            r /= i;
-            break;
-        }
-    } catch (const Exceptions::InvalidValue&) {
-        FUZZ_CHECK(!e.valid || !fits<I>(e));
-        FUZZ_CHECK(r == a);
-        return;
-    }
-    FUZZ_CHECK(e.valid && fits<I>(e));
-    expect(r, e);
+    checkOperation(a, i, exact(of(a), Exact{true, i, 1}, op), op);
 }
 
 // -1, 0 or 1 as a compares with b; infinities compare by their sign.
