@@ -42,6 +42,8 @@ private:
     // Writes the pending bytes to the file. On failure keeps the bytes not
     // written, leaves errno set and returns false.
     bool writePending();
+    // Writes howMuch bytes at offset; fewer only on failure, errno set.
+    unsigned long long writeAt(const unsigned char* from, unsigned long long howMuch, unsigned long long offset);
     // Reads up to want bytes at offset, stopping early only once need bytes
     // are there or at the end of the file. -1 on failure, errno set.
     long long readAt(unsigned char* to, unsigned long long want, unsigned long long need,

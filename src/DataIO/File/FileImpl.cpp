@@ -85,28 +85,37 @@ void FileImpl::releaseBuffer()
 
 bool FileImpl::writePending()
 {
+    const unsigned long long done = writeAt(buffer_, bufferFill_, bufferStart_);
+    if (done < bufferFill_) {
+        const int error = errno;
+        // Keep what is not written, for a later try.
+        std::memmove(buffer_, buffer_ + done, bufferFill_ - done);
+        bufferStart_ += done;
+        bufferFill_ -= done;
+        errno = error;
+        return false;
+    }
+    // What was written stays readable from the buffer.
+    pending_ = false;
+    return true;
+}
+
+unsigned long long FileImpl::writeAt(const unsigned char* from, unsigned long long howMuch, unsigned long long offset)
+{
     unsigned long long done = 0;
-    while (done < bufferFill_) {
-        const ssize_t n = ::pwrite(descriptor_, buffer_ + done, smaller(bufferFill_ - done, MAXIMUM_TRANSFER),
-                                   static_cast<off_t>(bufferStart_ + done));
+    while (done < howMuch) {
+        const ssize_t n =
+            ::pwrite(descriptor_, from + done, smaller(howMuch - done, MAXIMUM_TRANSFER), static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             if (n == 0)
                 errno = EIO;
-            const int error = errno;
-            // Keep what is not written, for a later try.
-            std::memmove(buffer_, buffer_ + done, bufferFill_ - done);
-            bufferStart_ += done;
-            bufferFill_ -= done;
-            errno = error;
-            return false;
+            break;
         }
         done += static_cast<unsigned long long>(n);
     }
-    // What was written stays readable from the buffer.
-    pending_ = false;
-    return true;
+    return done;
 }
 
 long long FileImpl::readAt(unsigned char* to, unsigned long long want, unsigned long long need,
@@ -219,20 +228,10 @@ void FileImpl::write(const unsigned char* buffer, unsigned long long howMuch)
     if (!pending_)
         bufferFill_ = 0;
     if (!pending_ && howMuch >= bufferSize_) {
-        unsigned long long done = 0;
-        while (done < howMuch) {
-            const ssize_t n = ::pwrite(descriptor_, buffer + done, smaller(howMuch - done, MAXIMUM_TRANSFER),
-                                       static_cast<off_t>(position_ + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                if (n == 0)
-                    errno = EIO;
-                Templates::wstring message = withLastError(VELMORA_W("Error writing to file. "));
-                Exceptions::throwAssertionFailure<Exceptions::IOError>("writeResult == howMuch", message.c_str(),
-                                                                       __FILE__, __LINE__);
-            }
-            done += static_cast<unsigned long long>(n);
+        if (writeAt(buffer, howMuch, position_) < howMuch) {
+            Templates::wstring message = withLastError(VELMORA_W("Error writing to file. "));
+            Exceptions::throwAssertionFailure<Exceptions::IOError>("writeResult == howMuch", message.c_str(),
+                                                                   __FILE__, __LINE__);
         }
     } else {
         if (!pending_) {
