@@ -13,7 +13,16 @@ namespace IndexTables {
 
 class IndexEntry : public IndexTableSegmentEntry {
 public:
-    VELMORA_CLASS_ALLOCATION
+    // Entries and their state come from a pool of small cells: a segment
+    // holds thousands of them.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
+    static void* operator new[](std::size_t size);
+    static void operator delete[](void* p, std::size_t size);
+    static void* operator new(std::size_t, void* place) { return place; }
+    static void operator delete(void*, void*) {}
+    static void* operator new[](std::size_t, void* place) { return place; }
+    static void operator delete[](void*, void*) {}
 
     // Flags 0x80, 0x40, 0x20 and 0x10 for the booleans that are true.
     IndexEntry(signed char temporalOffset, signed char keyFrameOffset, bool randomAccess, bool sequenceHeader,

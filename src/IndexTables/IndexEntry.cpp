@@ -4,8 +4,14 @@
 #include "Exceptions/Exceptions.h"
 #include "KLV/Value.h"
 #include "Packs/PackCoding_impl.h"
+#include "Platform/FixedSizeAllocator.h"
 #include "Templates/Containers.h"
 #include "Templates/auto_ptr.h"
+
+#include <Ostrand/Framework/Framework.h>
+
+#include <atomic>
+#include <new>
 
 namespace Velmora {
 namespace IndexTables {
@@ -24,25 +30,113 @@ unsigned char withBit(unsigned char flags, unsigned char mask, bool set)
     return static_cast<unsigned char>(set ? (flags | mask) : (flags & ~mask));
 }
 
+// One cell holds an entry or its state; an entry made just before its state
+// lies next to it.
+const unsigned long long CELL = 24;
+using EntryAllocator = Platform::FixedSizeAllocator_T<CELL, 65536 / CELL - 1>;
+
+std::atomic<EntryAllocator*> entryPool{nullptr};
+
+void* createEntryPool()
+{
+    EntryAllocator* pool = new (std::nothrow) EntryAllocator();
+    entryPool.store(pool, std::memory_order_release);
+    return pool;
+}
+
+// One pool for every module that shares the framework.
+EntryAllocator& pool()
+{
+    EntryAllocator* pool = entryPool.load(std::memory_order_acquire);
+    if (!pool) {
+        pool = static_cast<EntryAllocator*>(Ostrand::Framework::Management::MemoryManager::registerObject(
+            "ostrand_memory_manager_index_entry_name", &createEntryPool));
+        entryPool.store(pool, std::memory_order_release);
+    }
+    VELMORA_ASSERT(BadAlloc, pool != 0, "Error creating the allocator of index entries");
+    return *pool;
+}
+
+void* allocateCell(std::size_t size)
+{
+    // A larger object than a cell (a derived class) does not fit the pool.
+    if (size > CELL)
+        return Platform::malloc_alloc::allocate(size);
+    return pool().allocate(size);
+}
+
+void deallocateCell(void* p, std::size_t size)
+{
+    if (!p)
+        return;
+    if (size > CELL)
+        Platform::malloc_alloc::deallocate(p, size);
+    else
+        pool().deallocate(p);
+}
+
 } // namespace
 
-struct IndexEntry::Impl {
+// The slice offsets and the position table, held only by entries that have any.
+struct IndexEntryLists {
     VELMORA_CLASS_ALLOCATION
 
+    Templates::vector<unsigned int> sliceOffsets;
+    // Numerator and denominator as stored, so that a read entry writes back
+    // the bytes it was read from.
+    Templates::vector<Templates::pair<int, int>> posTable;
+};
+
+struct IndexEntry::Impl {
+    static void* operator new(std::size_t size) { return allocateCell(size); }
+    static void operator delete(void* p, std::size_t size) { deallocateCell(p, size); }
+
     Impl(signed char temporal, signed char keyFrame, unsigned char f, unsigned long long offset)
-        : temporalOffset(temporal), keyFrameOffset(keyFrame), flags(f), streamOffset(offset)
+        : temporalOffset(temporal), keyFrameOffset(keyFrame), flags(f), streamOffset(offset), lists(nullptr)
     {
+    }
+    Impl(const Impl& other)
+        : temporalOffset(other.temporalOffset), keyFrameOffset(other.keyFrameOffset), flags(other.flags),
+          streamOffset(other.streamOffset), lists(other.lists ? new IndexEntryLists(*other.lists) : nullptr)
+    {
+    }
+    Impl& operator=(const Impl& other)
+    {
+        Templates::auto_ptr<IndexEntryLists> copy(other.lists ? new IndexEntryLists(*other.lists) : nullptr);
+        temporalOffset = other.temporalOffset;
+        keyFrameOffset = other.keyFrameOffset;
+        flags = other.flags;
+        streamOffset = other.streamOffset;
+        delete lists;
+        lists = copy.release();
+        return *this;
+    }
+    ~Impl() { delete lists; }
+
+    std::size_t sliceOffsetCount() const { return lists ? lists->sliceOffsets.size() : 0; }
+    std::size_t posTableCount() const { return lists ? lists->posTable.size() : 0; }
+    IndexEntryLists& makeLists()
+    {
+        if (!lists)
+            lists = new IndexEntryLists;
+        return *lists;
     }
 
     signed char temporalOffset;
     signed char keyFrameOffset;
     unsigned char flags;
     unsigned long long streamOffset;
-    Templates::vector<unsigned int> sliceOffsets;
-    // Numerator and denominator as stored, so that a read entry writes back
-    // the bytes it was read from.
-    Templates::vector<Templates::pair<int, int>> posTable;
+    IndexEntryLists* lists;
 };
+
+void* IndexEntry::operator new(std::size_t size)
+{
+    static_assert(sizeof(Impl) <= CELL && sizeof(IndexEntry) <= CELL, "an entry and its state fit a cell each");
+    return allocateCell(size);
+}
+void IndexEntry::operator delete(void* p, std::size_t size) { deallocateCell(p, size); }
+void* IndexEntry::operator new[](std::size_t size) { return Platform::malloc_alloc::allocate(size); }
+void IndexEntry::operator delete[](void* p, std::size_t size) { Platform::malloc_alloc::deallocate(p, size); }
 
 IndexEntry::IndexEntry(signed char temporalOffset, signed char keyFrameOffset, bool randomAccess,
                        bool sequenceHeader, bool forwardPrediction, bool backwardPrediction,
@@ -66,13 +160,16 @@ IndexEntry::IndexEntry(KLV::Value& value, unsigned char sliceCount, unsigned cha
     Templates::auto_ptr<Impl> impl(new Impl(static_cast<signed char>(bytes[0]), static_cast<signed char>(bytes[1]),
                                             bytes[2], Packs::Detail::getBigEndian(bytes + 3, 8)));
     const unsigned char* p = bytes + FIXED_SIZE;
-    impl->sliceOffsets.reserve(sliceCount);
-    for (unsigned int i = 0; i < sliceCount; ++i, p += 4)
-        impl->sliceOffsets.push_back(static_cast<unsigned int>(Packs::Detail::getBigEndian(p, 4)));
-    impl->posTable.reserve(posTableCount);
-    for (unsigned int i = 0; i < posTableCount; ++i, p += 8)
-        impl->posTable.push_back(Templates::pair<int, int>(static_cast<int>(Packs::Detail::getBigEndian(p, 4)),
-                                                           static_cast<int>(Packs::Detail::getBigEndian(p + 4, 4))));
+    if (sliceCount != 0 || posTableCount != 0) {
+        IndexEntryLists& lists = impl->makeLists();
+        lists.sliceOffsets.reserve(sliceCount);
+        for (unsigned int i = 0; i < sliceCount; ++i, p += 4)
+            lists.sliceOffsets.push_back(static_cast<unsigned int>(Packs::Detail::getBigEndian(p, 4)));
+        lists.posTable.reserve(posTableCount);
+        for (unsigned int i = 0; i < posTableCount; ++i, p += 8)
+            lists.posTable.push_back(Templates::pair<int, int>(static_cast<int>(Packs::Detail::getBigEndian(p, 4)),
+                                                               static_cast<int>(Packs::Detail::getBigEndian(p + 4, 4))));
+    }
     impl_ = impl.release();
 }
 
@@ -104,56 +201,60 @@ void IndexEntry::forwardPrediction(bool set) { impl_->flags = withBit(impl_->fla
 bool IndexEntry::backwardPrediction() const { return (impl_->flags & BACKWARD_PREDICTION) != 0; }
 void IndexEntry::backwardPrediction(bool set) { impl_->flags = withBit(impl_->flags, BACKWARD_PREDICTION, set); }
 
-unsigned char IndexEntry::sliceOffsetCount() const { return static_cast<unsigned char>(impl_->sliceOffsets.size()); }
+unsigned char IndexEntry::sliceOffsetCount() const { return static_cast<unsigned char>(impl_->sliceOffsetCount()); }
 
 unsigned int IndexEntry::sliceOffset(unsigned char i) const
 {
-    if (i >= impl_->sliceOffsets.size())
+    if (i >= impl_->sliceOffsetCount())
         VELMORA_THROW(IndexOutOfBounds, "Trying to access a element beyond the end of data.");
-    return impl_->sliceOffsets[i];
+    return impl_->lists->sliceOffsets[i];
 }
 
 void IndexEntry::addSliceOffset(unsigned char i, unsigned int value)
 {
-    if (i > impl_->sliceOffsets.size())
+    if (i > impl_->sliceOffsetCount())
         VELMORA_THROW(IndexOutOfBounds, "Trying to access a element beyond the end of data");
     // The count is stored in one byte.
-    if (impl_->sliceOffsets.size() >= MAX_ITEMS)
+    if (impl_->sliceOffsetCount() >= MAX_ITEMS)
         VELMORA_THROW(IndexOutOfBounds, "An index entry holds at most 255 slice offsets");
-    impl_->sliceOffsets.insert(impl_->sliceOffsets.begin() + i, value);
+    Templates::vector<unsigned int>& offsets = impl_->makeLists().sliceOffsets;
+    offsets.insert(offsets.begin() + i, value);
 }
 
 void IndexEntry::removeSliceOffset(unsigned char i)
 {
-    if (i >= impl_->sliceOffsets.size())
+    if (i >= impl_->sliceOffsetCount())
         VELMORA_THROW(IndexOutOfBounds, "Trying to access a element beyond the end of data");
-    impl_->sliceOffsets.erase(impl_->sliceOffsets.begin() + i);
+    Templates::vector<unsigned int>& offsets = impl_->lists->sliceOffsets;
+    offsets.erase(offsets.begin() + i);
 }
 
-unsigned char IndexEntry::posTableCount() const { return static_cast<unsigned char>(impl_->posTable.size()); }
+unsigned char IndexEntry::posTableCount() const { return static_cast<unsigned char>(impl_->posTableCount()); }
 
 Templates::Rational<int> IndexEntry::posTable(unsigned char i) const
 {
-    if (i >= impl_->posTable.size())
+    if (i >= impl_->posTableCount())
         VELMORA_THROW(IndexOutOfBounds, "Trying to access a element beyond the end of data");
-    return Templates::Rational<int>(impl_->posTable[i].first, impl_->posTable[i].second);
+    const Templates::pair<int, int>& entry = impl_->lists->posTable[i];
+    return Templates::Rational<int>(entry.first, entry.second);
 }
 
 void IndexEntry::addPosTable(unsigned char i, const Templates::Rational<int>& value)
 {
-    if (i > impl_->posTable.size())
+    if (i > impl_->posTableCount())
         VELMORA_THROW(IndexOutOfBounds, "Trying to access a element beyond the end of data");
-    if (impl_->posTable.size() >= MAX_ITEMS)
+    if (impl_->posTableCount() >= MAX_ITEMS)
         VELMORA_THROW(IndexOutOfBounds, "An index entry holds at most 255 position-table entries");
-    impl_->posTable.insert(impl_->posTable.begin() + i,
-                           Templates::pair<int, int>(value.numerator(), value.denominator()));
+    Templates::vector<Templates::pair<int, int>>& table = impl_->makeLists().posTable;
+    table.insert(table.begin() + i, Templates::pair<int, int>(value.numerator(), value.denominator()));
 }
 
 void IndexEntry::removePosTable(unsigned char i)
 {
-    if (i >= impl_->posTable.size())
+    if (i >= impl_->posTableCount())
         VELMORA_THROW(IndexOutOfBounds, "Trying to access a element beyond the end of data");
-    impl_->posTable.erase(impl_->posTable.begin() + i);
+    Templates::vector<Templates::pair<int, int>>& table = impl_->lists->posTable;
+    table.erase(table.begin() + i);
 }
 
 void IndexEntry::serialize(DataIO::DataSink& sink) const
@@ -165,18 +266,20 @@ void IndexEntry::serialize(DataIO::DataSink& sink) const
     bytes[2] = impl_->flags;
     Packs::Detail::putBigEndian(bytes + 3, impl_->streamOffset, 8);
     unsigned char* p = bytes + FIXED_SIZE;
-    for (std::size_t i = 0; i < impl_->sliceOffsets.size(); ++i, p += 4)
-        Packs::Detail::putBigEndian(p, impl_->sliceOffsets[i], 4);
-    for (std::size_t i = 0; i < impl_->posTable.size(); ++i, p += 8) {
-        Packs::Detail::putBigEndian(p, static_cast<unsigned int>(impl_->posTable[i].first), 4);
-        Packs::Detail::putBigEndian(p + 4, static_cast<unsigned int>(impl_->posTable[i].second), 4);
+    if (const IndexEntryLists* lists = impl_->lists) {
+        for (std::size_t i = 0; i < lists->sliceOffsets.size(); ++i, p += 4)
+            Packs::Detail::putBigEndian(p, lists->sliceOffsets[i], 4);
+        for (std::size_t i = 0; i < lists->posTable.size(); ++i, p += 8) {
+            Packs::Detail::putBigEndian(p, static_cast<unsigned int>(lists->posTable[i].first), 4);
+            Packs::Detail::putBigEndian(p + 4, static_cast<unsigned int>(lists->posTable[i].second), 4);
+        }
     }
     sink.write(bytes, static_cast<unsigned long long>(p - bytes));
 }
 
 unsigned short IndexEntry::serializedSize() const
 {
-    return static_cast<unsigned short>((impl_->posTable.size() * 2 + impl_->sliceOffsets.size()) * 4 + FIXED_SIZE);
+    return static_cast<unsigned short>((impl_->posTableCount() * 2 + impl_->sliceOffsetCount()) * 4 + FIXED_SIZE);
 }
 
 } // namespace IndexTables

@@ -25,7 +25,7 @@ struct IndexTableSegmentCommonArray {
     // Reads the array header and count entries; makeEntry reads one entry of
     // entrySize bytes from the value. Each entry starts at the declared
     // element size, so a larger size skips the surplus bytes; the array keeps
-    // entrySize, the size its entries serialize to.
+    // entrySize, the size its entries serialize to, unless it is empty.
     template <typename MakeEntry>
     IndexTableSegmentCommonArray(KLV::Value& value, unsigned int entrySize, MakeEntry makeEntry)
         : elementSize(entrySize)
@@ -44,8 +44,12 @@ struct IndexTableSegmentCommonArray {
         }
         const unsigned int count = static_cast<unsigned int>(Packs::Detail::getBigEndian(header, 4));
         const unsigned int declared = static_cast<unsigned int>(Packs::Detail::getBigEndian(header + 4, 4));
-        if (count == 0)
+        // An empty array keeps its size as read (some writers store 0), so
+        // that it is written back as it was.
+        if (count == 0) {
+            elementSize = declared;
             return;
+        }
         if (declared < entrySize) {
             const std::string message = "Element size of the Index Table collection is smaller than its entries: " +
                                         std::to_string(declared) + " bytes declared, " +
