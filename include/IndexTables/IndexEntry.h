@@ -13,8 +13,7 @@ namespace IndexTables {
 
 class IndexEntry : public IndexTableSegmentEntry {
 public:
-    // Entries and their state come from a pool of small cells: a segment
-    // holds thousands of them.
+    // Entries on the heap come from a pool of small cells.
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size);
     static void* operator new[](std::size_t size);
@@ -71,7 +70,12 @@ public:
 
 private:
     struct Impl;
-    Impl* impl_;
+    Impl& impl();
+    const Impl& impl() const;
+    // The state lives inside the object: a segment holds thousands of
+    // entries, and an entry without slice offsets or position-table entries
+    // needs nothing more.
+    alignas(8) unsigned char impl_[24];
 };
 
 } // namespace IndexTables

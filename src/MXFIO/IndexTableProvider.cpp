@@ -95,9 +95,18 @@ struct IndexTableCompleteCache::Impl {
         overlapping.insert(std::make_pair(i->first, i->second.segment));
     }
 
+    // The segments in the order of segments, with what a lookup compares,
+    // side by side: a lookup touches no segment that it does not return.
+    struct Span {
+        long long start;
+        long long duration;
+        Segments::iterator at;
+    };
+
     unsigned int indexSID;
     unsigned int bodySID;
     Segments segments;
+    Templates::vector<Span> spans;
     // The overlapping segments, in the order of segments. Marks are never
     // taken back: a segment added later only moves a successor's start
     // down.
@@ -134,6 +143,12 @@ void IndexTableCompleteCache::add(SegmentPtr segment)
     // Placed after every segment with the same start.
     Impl::Cached cached = {segment, false};
     const Impl::Segments::iterator at = impl_->segments.insert(same.second, std::make_pair(start, cached));
+    // Segments mostly come in order: then this is an append.
+    Templates::vector<Impl::Span>& spans = impl_->spans;
+    const Impl::Span span = {start, duration, at};
+    spans.insert(std::upper_bound(spans.begin(), spans.end(), start,
+                                  [](long long s, const Impl::Span& x) { return s < x.start; }),
+                 span);
     if (at != impl_->segments.begin()) {
         const Impl::Segments::iterator before = std::prev(at);
         if (endOf(*before->second.segment) > start)
@@ -150,16 +165,18 @@ void IndexTableCompleteCache::add(SegmentPtr segment)
 
 SegmentPtr IndexTableCompleteCache::segment(long long editUnit)
 {
-    Impl::Segments& segments = impl_->segments;
-    if (segments.empty() || (!impl_->anyOpenEnded && editUnit >= impl_->greatestEnd))
+    const Templates::vector<Impl::Span>& spans = impl_->spans;
+    if (spans.empty() || (!impl_->anyOpenEnded && editUnit >= impl_->greatestEnd))
         return SegmentPtr();
-    Impl::Segments::iterator i = segments.upper_bound(editUnit);
+    auto i = std::upper_bound(spans.begin(), spans.end(), editUnit,
+                              [](long long e, const Impl::Span& x) { return e < x.start; });
     // Every segment starts after the edit unit: only the first one is asked.
-    if (i == segments.begin())
-        return openEnded(*i->second.segment) ? i->second.segment : SegmentPtr();
+    if (i == spans.begin())
+        return i->duration <= 0 ? i->at->second.segment : SegmentPtr();
     --i;
-    if (holds(*i->second.segment, editUnit) || openEnded(*i->second.segment))
-        return i->second.segment;
+    if (i->duration <= 0 || static_cast<unsigned long long>(editUnit) - static_cast<unsigned long long>(i->start) <
+                                static_cast<unsigned long long>(i->duration))
+        return i->at->second.segment;
     // Of the segments before, those that do not overlap the one after them
     // end before it starts, and so before the edit unit.
     auto& overlapping = impl_->overlapping;

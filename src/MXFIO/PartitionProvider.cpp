@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 namespace Velmora {
 namespace MXFIO {
@@ -43,9 +44,19 @@ struct BaseRandomPartitionProvider::Impl {
 
     Impl(Reader2& r, unsigned int sid) : reader(r), bodySID(sid) {}
 
+    // What a search learnt of the partition at one RIP offset: partitions
+    // stay with the reader, and a complete file's bodies keep their size.
+    struct Known {
+        Partition* partition = nullptr;
+        unsigned long long bodyOffset = 0;
+        unsigned long long size = 0;
+        bool sized = false;
+    };
+
     Reader2& reader;
     unsigned int bodySID;
     Templates::vector<unsigned long long> offsets;
+    Templates::vector<Known> known;
 };
 
 BaseRandomPartitionProvider::BaseRandomPartitionProvider(Reader2& reader, const Packs::RandomIndexPack& rip,
@@ -54,6 +65,7 @@ BaseRandomPartitionProvider::BaseRandomPartitionProvider(Reader2& reader, const 
 {
     try {
         impl_->offsets = rip.find(bodySID);
+        impl_->known.resize(impl_->offsets.size());
     } catch (const Exceptions::NotFound&) {
         // Left empty: the subclass decides whether that is an error.
     } catch (...) {
@@ -119,18 +131,27 @@ Partition* BaseRandomPartitionProvider::partitionFor(unsigned long long streamOf
     unsigned long long idx = std::min(partitionIndex(streamOffset, editUnit), hi);
     bool guess = true;
     for (;;) {
-        Partition* partition = impl_->reader.partitionAtOffset(offsets[idx]);
+        Impl::Known& known = impl_->known[idx];
+        Partition* partition = known.partition ? known.partition : impl_->reader.partitionAtOffset(offsets[idx]);
         learn(partition);
         if (partition == nullptr)
             throwAssertionFailure<Exceptions::InvalidFormat>(
                 "partition != 0", "Unable to find a partition in an offset indicated in RIP.", __FILE__, __LINE__);
-        const unsigned long long bodyOffset = partition->partitionPack().bodyOffset();
+        if (!known.partition) {
+            known.partition = partition;
+            known.bodyOffset = partition->partitionPack().bodyOffset();
+        }
+        const unsigned long long bodyOffset = known.bodyOffset;
         const bool after = streamOffset >= bodyOffset;
         // Before the body, the mean of the bodies before it serves as size:
         // the size of this one needs the partition after it.
         unsigned long long size = 0;
         if (after) {
-            size = bodySize(partition);
+            if (!known.sized) {
+                known.size = bodySize(partition);
+                known.sized = true;
+            }
+            size = known.size;
             if (within(streamOffset, bodyOffset, size))
                 return partition;
             if (idx == hi)
@@ -155,7 +176,9 @@ struct EstimatePartitionProvider::Impl {
     VELMORA_CLASS_ALLOCATION
 
     unsigned long long mean = 0;
-    Templates::set<Partition*> learnt;
+    // Asked at every step of every search.
+    std::unordered_set<Partition*, std::hash<Partition*>, std::equal_to<Partition*>, Templates::allocator<Partition*>>
+        learnt;
 };
 
 EstimatePartitionProvider::EstimatePartitionProvider(Reader2& reader, const Packs::RandomIndexPack& rip,
