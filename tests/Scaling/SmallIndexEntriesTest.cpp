@@ -217,15 +217,13 @@ TEST(SmallIndexEntries, ArraysWriteBackTheBytesTheyRead)
     }
 }
 
-TEST(SmallIndexEntries, ReferencesStayWhileOtherEntriesComeAndGo)
+// Keeps references to every tenth entry, removes and inserts others around
+// them, and finds each kept entry where it was, with its value.
+void expectReferencesKept(IndexEntryArray& array)
 {
-    IndexEntryArray array(0, 0);
-    for (unsigned long long i = 0; i < 1000; ++i)
-        array.append(IndexEntry(i * 10));
     std::vector<IndexEntry*> kept;
     for (unsigned int i = 0; i < 1000; i += 10)
         kept.push_back(&array.at(i));
-    // Removals and insertions around the kept ones.
     for (unsigned int i = 0; i < 100; ++i) {
         // Entries at offsets ending in 50 are not kept.
         for (unsigned int j = array.size(); j-- > 0;)
@@ -247,6 +245,32 @@ TEST(SmallIndexEntries, ReferencesStayWhileOtherEntriesComeAndGo)
                 ++found;
             }
     EXPECT_EQ(kept.size(), found);
+    EXPECT_EQ(1000u, array.size());
+}
+
+TEST(SmallIndexEntries, ReferencesStayWhileOtherEntriesComeAndGo)
+{
+    {
+        SCOPED_TRACE("appended");
+        IndexEntryArray array(0, 0);
+        for (unsigned long long i = 0; i < 1000; ++i)
+            array.append(IndexEntry(i * 10));
+        expectReferencesKept(array);
+    }
+    {
+        SCOPED_TRACE("read");
+        Bytes bytes = be(1000, 4) + be(11, 4);
+        for (unsigned long long i = 0; i < 1000; ++i)
+            bytes = bytes + entryBytes(0, 0, 0x80, i * 10);
+        ValueOver value(bytes);
+        IndexEntryArray array(*value, 0, 0);
+        expectReferencesKept(array);
+        // The entries read and the ones inserted write back alike.
+        Bytes expected = be(1000, 4) + be(11, 4);
+        for (unsigned int i = 0; i < array.size(); ++i)
+            expected = expected + serialized(array.at(i));
+        EXPECT_EQ(expected, serialized(array));
+    }
 }
 
 TEST(SmallIndexEntries, SegmentsWithGOPRecordsKeepThemInPlace)
