@@ -42,6 +42,7 @@
 #include "Utils/Padding.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -54,7 +55,6 @@ namespace BenchFiles {
 using namespace Velmora;
 using namespace Velmora::Metadata::Structural;
 using Metadata::PartitionMetadata;
-
 
 const unsigned int PICTURE = 0x15010501;
 const unsigned int SOUND = 0x16010101;
@@ -72,7 +72,10 @@ inline const Types::UniversalLabel& mpegFrameWrapped()
     return label;
 }
 
-inline Templates::wstring widen(const std::string& s) { return Platform::stringToWstring(s.c_str()); }
+inline Templates::wstring widen(const std::string& s)
+{
+    return Platform::stringToWstring(s.c_str());
+}
 
 inline KLV::Key elementKey(unsigned int trackNumber)
 {
@@ -96,10 +99,10 @@ inline std::unique_ptr<PartitionMetadata> headerMetadata(long long editUnits)
     using namespace Types::Factories::UID;
     MaterialPackage* material = dynamic_cast<MaterialPackage*>(m->createMetadataSet(K::materialPackage()));
     SourcePackage* file = dynamic_cast<SourcePackage*>(m->createMetadataSet(K::sourcePackage()));
-    const Types::UMID32 materialUID = generateBasicUMID(MATERIAL_TYPE_MIXED_GROUP, MNMI_SMPTE, INMI_PSEUDO_RANDOM_24,
-                                                        TIME_SNAP_VERSION_1, 0);
-    const Types::UMID32 fileUID = generateBasicUMID(MATERIAL_TYPE_MIXED_GROUP, MNMI_SMPTE, INMI_PSEUDO_RANDOM_24,
-                                                    TIME_SNAP_VERSION_1, 0);
+    const Types::UMID32 materialUID = generateBasicUMID(MATERIAL_TYPE_MIXED_GROUP, MNMI_SMPTE,
+                                                        INMI_PSEUDO_RANDOM_24, TIME_SNAP_VERSION_1, 0);
+    const Types::UMID32 fileUID = generateBasicUMID(MATERIAL_TYPE_MIXED_GROUP, MNMI_SMPTE,
+                                                    INMI_PSEUDO_RANDOM_24, TIME_SNAP_VERSION_1, 0);
     material->packageUID(&materialUID);
     file->packageUID(&fileUID);
     storage->appendPackage(material);
@@ -121,12 +124,14 @@ inline std::unique_ptr<PartitionMetadata> headerMetadata(long long editUnits)
         clip->sourcePackage(file);
         clip->sourceTrack(fileTrack);
     }
-    MultipleDescriptor* descriptor = dynamic_cast<MultipleDescriptor*>(m->createMetadataSet(K::multipleDescriptor()));
+    MultipleDescriptor* descriptor =
+        dynamic_cast<MultipleDescriptor*>(m->createMetadataSet(K::multipleDescriptor()));
     const Types::Rational sampleRate(25, 1);
     descriptor->sampleRate(&sampleRate);
     descriptor->essenceContainer(&mpegFrameWrapped());
     file->descriptor(descriptor);
-    EssenceContainerData* data = dynamic_cast<EssenceContainerData*>(m->createMetadataSet(K::essenceContainerData()));
+    EssenceContainerData* data =
+        dynamic_cast<EssenceContainerData*>(m->createMetadataSet(K::essenceContainerData()));
     data->linkedPackage(file);
     const Types::UInt32 bodySID(1), indexSID(2);
     data->bodySID(&bodySID);
@@ -191,7 +196,8 @@ private:
     Packs::PartitionPack pack(Packs::PartitionPack::PartitionKind kind, unsigned long long at) const
     {
         return Packs::PartitionPack(Packs::buildPartitionPackKey(kind, Packs::PartitionPack::CLOSED_COMPLETE),
-                                    layout_.kag, at, 0, op1a(), Templates::auto_ptr<Types::Batch>(new Types::Batch(16)));
+                                    layout_.kag, at, 0, op1a(),
+                                    Templates::auto_ptr<Types::Batch>(new Types::Batch(16)));
     }
 
     // One index segment: the entries of [start, start + count), or with
@@ -207,16 +213,18 @@ private:
         s.bodySID(Types::UInt32(1));
         s.indexSID(Types::UInt32(2));
         s.addDeltaEntry(0, IndexTables::DeltaEntry(0, 0, 0));
-        s.addDeltaEntry(1, IndexTables::DeltaEntry(
-                               0, 0, static_cast<unsigned int>(elementKLVBytes(layout_.pictureBytes(start)))));
+        s.addDeltaEntry(1,
+                        IndexTables::DeltaEntry(
+                            0, 0, static_cast<unsigned int>(elementKLVBytes(layout_.pictureBytes(start)))));
         if (constant) {
-            s.editUnitByteCount(Types::UInt32(static_cast<unsigned int>(elementKLVBytes(layout_.pictureBytes(0)) +
-                                                                        elementKLVBytes(SOUND_BYTES))));
+            s.editUnitByteCount(Types::UInt32(static_cast<unsigned int>(
+                elementKLVBytes(layout_.pictureBytes(0)) + elementKLVBytes(SOUND_BYTES))));
         } else {
             s.editUnitByteCount(Types::UInt32(0));
             for (unsigned long long i = 0; i < count; ++i) {
                 s.addIndexEntry(static_cast<unsigned int>(i), IndexTables::IndexEntry(streamOffset));
-                streamOffset += elementKLVBytes(layout_.pictureBytes(start + i)) + elementKLVBytes(SOUND_BYTES);
+                streamOffset +=
+                    elementKLVBytes(layout_.pictureBytes(start + i)) + elementKLVBytes(SOUND_BYTES);
             }
         }
         DataIO::Memory::MemoryDataSink sink;
@@ -235,7 +243,8 @@ private:
         metadata->serialize(headerSink, true, PartitionMetadata::PREFACE_FIRST_BY_KEY, true);
         Packs::PartitionPack header = pack(Packs::PartitionPack::HEADER_PARTITION, 0);
         const unsigned long long headerPackBytes = bytesOf(header).size();
-        const unsigned long long metadataStart = headerPackBytes + Utils::alignBytes(kag, headerPackBytes, 20);
+        const unsigned long long metadataStart =
+            headerPackBytes + Utils::alignBytes(kag, headerPackBytes, 20);
         const unsigned long long metadataBytes = headerSink.serializedSize();
         header.headerByteCount(metadataBytes + Utils::alignBytes(kag, metadataStart + metadataBytes, 20));
         largest_ = SOUND_BYTES;
@@ -263,7 +272,8 @@ private:
             if (!index.empty()) {
                 body.indexSID(2);
                 const unsigned long long packBytes = bytesOf(body).size();
-                const unsigned long long indexStart = at + packBytes + Utils::alignBytes(kag, at + packBytes, 20);
+                const unsigned long long indexStart =
+                    at + packBytes + Utils::alignBytes(kag, at + packBytes, 20);
                 body.indexByteCount(index.size() + Utils::alignBytes(kag, indexStart + index.size(), 20));
             }
             writePack(sink, body);
@@ -339,5 +349,17 @@ struct Opened {
     Templates::SharedPtr<PartitionMetadata> metadata;
     std::unique_ptr<MXFIO::EssenceReader> essence;
 };
+
+// Seeks to editUnit and reads the first element after it: the seconds that
+// took, or a negative number when no element came.
+inline double seekAndFirstElement(Opened& opened, long long editUnit)
+{
+    const auto start = std::chrono::steady_clock::now();
+    opened.essence->seek(Templates::Rational<long long>(editUnit, 25));
+    MXFIO::EssenceReader::ElementEditUnit unit;
+    opened.essence->nextElementEditUnit(4096, unit);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return unit.packet.get() == nullptr ? -1 : seconds;
+}
 
 } // namespace BenchFiles

@@ -27,7 +27,8 @@ public:
             if (run.error_occurred)
                 continue;
             const std::string name = key(run);
-            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double seconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 medians_[name].seconds = seconds;
                 for (const auto& c : run.counters)
@@ -69,7 +70,8 @@ public:
     }
 
     // Prints "label: a / b = ratio" from the medians, when both ran.
-    bool printRatio(const char* label, const std::string& a, const std::string& b, const char* goal = "") const
+    bool printRatio(const char* label, const std::string& a, const std::string& b,
+                    const char* goal = "") const
     {
         const double x = seconds(a), y = seconds(b);
         if (std::isnan(x) || std::isnan(y) || y <= 0)
@@ -133,6 +135,30 @@ inline unsigned long long readFile(const std::string& path, const PageBuffer& bu
         got += static_cast<unsigned long long>(n);
     ::close(fd);
     return got;
+}
+
+// The benchmark that reads the file as dd does, bufferSize bytes at a time.
+inline void readBaseline(benchmark::State& state, const std::string& path, unsigned long long bytes,
+                         std::size_t bufferSize)
+{
+    PageBuffer buffer(bufferSize);
+    for (auto _ : state)
+        if (readFile(path, buffer) != bytes)
+            state.SkipWithError("short read");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+// Runs the benchmarks the command line selects, then print (the reporter)
+// to give the ratios: a benchmark program's main.
+template <typename Print>
+int runAndPrint(int argc, char** argv, Print print)
+{
+    benchmark::Initialize(&argc, argv);
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    print(reporter);
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace BenchRatios

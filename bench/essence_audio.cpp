@@ -214,15 +214,12 @@ BENCHMARK(BM_WordBits)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    BenchRatios::Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* bits : {"16", "24"})
-        reporter.printRatio((std::string(bits) + "-bit: 302M decoding against table bit reversal").c_str(),
-                            std::string("BM_S302MDecode<") + bits + ">", std::string("BM_BitReversal<") + bits + ">",
+    return BenchRatios::runAndPrint(argc, argv, [&](const BenchRatios::Reporter& reporter) {
+        for (const char* bits : {"16", "24"})
+            reporter.printRatio((std::string(bits) + "-bit: 302M decoding against table bit reversal").c_str(),
+                                std::string("BM_S302MDecode<") + bits + ">",
+                                std::string("BM_BitReversal<") + bits + ">", " (should stay within 2)");
+        reporter.printRatio("331M demultiplexing against word bit extraction", "BM_S331MDemux", "BM_WordBits",
                             " (should stay within 2)");
-    reporter.printRatio("331M demultiplexing against word bit extraction", "BM_S331MDemux", "BM_WordBits",
-                        " (should stay within 2)");
-    benchmark::Shutdown();
-    return 0;
+    });
 }

@@ -295,11 +295,9 @@ BENCHMARK(AVIReaderWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     std::atexit(removeFiles);
-    benchmark::Initialize(&argc, argv);
-    BenchRatios::Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("PES parser against read() and a start-code scan", "PESParserStream", "PlainStartCodeScan");
-    reporter.printRatio("AVI reader against read()", "AVIReaderWalk", "PlainFileRead");
-    benchmark::Shutdown();
-    return 0;
+    return BenchRatios::runAndPrint(argc, argv, [&](const BenchRatios::Reporter& reporter) {
+        reporter.printRatio("PES parser against read() and a start-code scan", "PESParserStream",
+                            "PlainStartCodeScan");
+        reporter.printRatio("AVI reader against read()", "AVIReaderWalk", "PlainFileRead");
+    });
 }

@@ -53,15 +53,10 @@ EssenceFile& constantFile()
     return file;
 }
 
+// As large as the largest element, as the library's buffer.
 void BM_ReadBaseline(benchmark::State& state)
 {
-    EssenceFile& file = indexedFile();
-    // As large as the largest element, as the library's buffer.
-    BenchRatios::PageBuffer buffer(160 * 1024);
-    for (auto _ : state)
-        if (BenchRatios::readFile(file.path(), buffer) != file.bytes())
-            state.SkipWithError("short read");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes()));
+    BenchRatios::readBaseline(state, indexedFile().path(), indexedFile().bytes(), 160 * 1024);
 }
 
 int sourceBuffer()
@@ -114,13 +109,10 @@ void seekTenth(benchmark::State& state, EssenceFile& file)
     const long long span = file.editUnits() / 10;
     for (auto _ : state) {
         const long long e = tenth * span + static_cast<long long>(random() % static_cast<unsigned long long>(span));
-        const double start = now();
-        opened.essence->seek(Templates::Rational<long long>(e, 25));
-        MXFIO::EssenceReader::ElementEditUnit unit;
-        opened.essence->nextElementEditUnit(4096, unit);
-        state.SetIterationTime(now() - start);
-        if (unit.packet.get() == nullptr)
+        const double seconds = BenchFiles::seekAndFirstElement(opened, e);
+        if (seconds < 0)
             state.SkipWithError("no element after the seek");
+        state.SetIterationTime(seconds < 0 ? 0 : seconds);
     }
 }
 
@@ -136,15 +128,12 @@ BENCHMARK(BM_SeekConstant)->Arg(0)->Arg(9)->Unit(benchmark::kMicrosecond)->Itera
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    BenchRatios::Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("EssenceReader against read() into page-aligned memory", "BM_EssenceRead",
-                        "BM_ReadBaseline");
-    if (reporter.has("BM_EssenceRead"))
-        std::printf("  (opening the file: %.1f ms of it)\n", reporter.counter("BM_EssenceRead", "opening_ms"));
-    reporter.printRatio("seek index, last tenth against first", "BM_SeekIndexed/9", "BM_SeekIndexed/0");
-    reporter.printRatio("seek cbe, last tenth against first", "BM_SeekConstant/9", "BM_SeekConstant/0");
-    benchmark::Shutdown();
-    return 0;
+    return BenchRatios::runAndPrint(argc, argv, [&](const BenchRatios::Reporter& reporter) {
+        reporter.printRatio("EssenceReader against read() into page-aligned memory", "BM_EssenceRead",
+                            "BM_ReadBaseline");
+        if (reporter.has("BM_EssenceRead"))
+            std::printf("  (opening the file: %.1f ms of it)\n", reporter.counter("BM_EssenceRead", "opening_ms"));
+        reporter.printRatio("seek index, last tenth against first", "BM_SeekIndexed/9", "BM_SeekIndexed/0");
+        reporter.printRatio("seek cbe, last tenth against first", "BM_SeekConstant/9", "BM_SeekConstant/0");
+    });
 }

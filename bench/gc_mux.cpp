@@ -214,12 +214,9 @@ BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    BenchRatios::Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("multiplexing and writing against plain write()", "BM_MuxWrite", "BM_PlainWrite",
-                        " (should stay within 1.5)");
-    std::remove(outputPath().c_str());
-    benchmark::Shutdown();
-    return 0;
+    return BenchRatios::runAndPrint(argc, argv, [&](const BenchRatios::Reporter& reporter) {
+        reporter.printRatio("multiplexing and writing against plain write()", "BM_MuxWrite", "BM_PlainWrite",
+                            " (should stay within 1.5)");
+        std::remove(outputPath().c_str());
+    });
 }

@@ -196,22 +196,22 @@ BENCHMARK(PlainCopy)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseR
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    BenchRatios::Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto perSet = [&reporter](const char* name) { return reporter.seconds(name) / reporter.counter(name, "sets"); };
-    const char* pairs[][3] = {
-        {"load", "Load/5000", "Load/50000"},
-        {"write order 0", "Write/5000/0", "Write/50000/0"},
-        {"write order 1", "Write/5000/1", "Write/50000/1"},
-        {"plain copy", "PlainCopy/5000", "PlainCopy/50000"},
-    };
-    std::printf("\ntime per set at 50,000 sets / at 5,000 sets (target at most 1.5):\n");
-    for (auto& p : pairs)
-        if (reporter.has(p[1]) && reporter.has(p[2]))
-            std::printf("  %-14s %.2f\n", p[0], perSet(p[2]) / perSet(p[1]));
-    if (reporter.has("Load/50000") && reporter.has("PlainCopy/50000"))
-        std::printf("load / plain copy at 50,000 sets: %.0fx\n", perSet("Load/50000") / perSet("PlainCopy/50000"));
-    benchmark::Shutdown();
-    return 0;
+    return BenchRatios::runAndPrint(argc, argv, [&](const BenchRatios::Reporter& reporter) {
+        auto perSet = [&reporter](const char* name) {
+            return reporter.seconds(name) / reporter.counter(name, "sets");
+        };
+        const char* pairs[][3] = {
+            {"load", "Load/5000", "Load/50000"},
+            {"write order 0", "Write/5000/0", "Write/50000/0"},
+            {"write order 1", "Write/5000/1", "Write/50000/1"},
+            {"plain copy", "PlainCopy/5000", "PlainCopy/50000"},
+        };
+        std::printf("\ntime per set at 50,000 sets / at 5,000 sets (target at most 1.5):\n");
+        for (auto& p : pairs)
+            if (reporter.has(p[1]) && reporter.has(p[2]))
+                std::printf("  %-14s %.2f\n", p[0], perSet(p[2]) / perSet(p[1]));
+        if (reporter.has("Load/50000") && reporter.has("PlainCopy/50000"))
+            std::printf("load / plain copy at 50,000 sets: %.0fx\n",
+                        perSet("Load/50000") / perSet("PlainCopy/50000"));
+    });
 }

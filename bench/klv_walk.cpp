@@ -107,12 +107,7 @@ void walk(benchmark::State& state, bool readValues)
 // The largest value's size in one read, as the library reads values.
 void BM_ReadBaseline(benchmark::State& state)
 {
-    WalkFile& file = walkFile();
-    BenchRatios::PageBuffer buffer(256 * 1024);
-    for (auto _ : state)
-        if (BenchRatios::readFile(file.path(), buffer) != file.bytes())
-            state.SkipWithError("short read");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes()));
+    BenchRatios::readBaseline(state, walkFile().path(), walkFile().bytes(), 256 * 1024);
 }
 
 void BM_WalkSkippingValues(benchmark::State& state)
@@ -133,11 +128,9 @@ BENCHMARK(BM_WalkReadingValues)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    BenchRatios::Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("walk reading every value against read()", "BM_WalkReadingValues", "BM_ReadBaseline");
-    reporter.printRatio("walk skipping the values against read()", "BM_WalkSkippingValues", "BM_ReadBaseline");
-    benchmark::Shutdown();
-    return 0;
+    return BenchRatios::runAndPrint(argc, argv, [&](const BenchRatios::Reporter& reporter) {
+        reporter.printRatio("walk reading every value against read()", "BM_WalkReadingValues", "BM_ReadBaseline");
+        reporter.printRatio("walk skipping the values against read()", "BM_WalkSkippingValues",
+                            "BM_ReadBaseline");
+    });
 }

@@ -134,12 +134,11 @@ BENCHMARK(PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    BenchRatios::Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    reporter.printRatio("pull creator against plain write()", "PullCreatorWrite", "PlainWrite", " (target at most 1.5)");
-    reporter.printRatio("push creator against plain write()", "PushCreatorWrite", "PlainWrite", " (target at most 1.5)");
-    benchmark::Shutdown();
-    return 0;
+    return BenchRatios::runAndPrint(argc, argv, [&](const BenchRatios::Reporter& reporter) {
+        std::printf("\n");
+        reporter.printRatio("pull creator against plain write()", "PullCreatorWrite", "PlainWrite",
+                            " (target at most 1.5)");
+        reporter.printRatio("push creator against plain write()", "PushCreatorWrite", "PlainWrite",
+                            " (target at most 1.5)");
+    });
 }

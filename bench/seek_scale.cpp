@@ -11,6 +11,7 @@
 #include "BenchFiles.h"
 #include "BenchRatios.h"
 
+#include "IndexTables/IndexTableSegmentWithGOPInfo.h"
 #include "MXFIO/IndexTableProvider.h"
 #include "MXFIO/Seeker.h"
 
@@ -83,7 +84,8 @@ struct WarmSeeker {
     {
         for (long long e = 0; e < f.editUnits(); e += static_cast<long long>(PER_PARTITION)) {
             unsigned long long offset = 0;
-            if (!seeker.editUnitToStreamOffset(e, offset) || seeker.partitionForStreamOffset(offset, e) == nullptr)
+            if (!seeker.editUnitToStreamOffset(e, offset) ||
+                seeker.partitionForStreamOffset(offset, e) == nullptr)
                 std::abort();
         }
     }
@@ -132,14 +134,10 @@ void BM_Seek(benchmark::State& state)
     const std::vector<long long> units = editUnits(f.editUnits(), state.range(1));
     std::size_t i = 0;
     for (auto _ : state) {
-        const long long e = units[i++ % units.size()];
-        const double start = now();
-        opened.essence->seek(Templates::Rational<long long>(e, 25));
-        MXFIO::EssenceReader::ElementEditUnit unit;
-        opened.essence->nextElementEditUnit(4096, unit);
-        state.SetIterationTime(now() - start);
-        if (unit.packet.get() == nullptr)
+        const double seconds = BenchFiles::seekAndFirstElement(opened, units[i++ % units.size()]);
+        if (seconds < 0)
             state.SkipWithError("no element after the seek");
+        state.SetIterationTime(seconds < 0 ? 0 : seconds);
     }
 }
 
@@ -154,7 +152,8 @@ void BM_Pread(benchmark::State& state)
     for (auto _ : state) {
         const unsigned long long e = static_cast<unsigned long long>(units[i++ % units.size()]);
         const double start = now();
-        const ssize_t n = ::pread(fd, buffer.data(), f.pictureKLVBytes(e), static_cast<off_t>(f.offsets()[e]));
+        const ssize_t n =
+            ::pread(fd, buffer.data(), f.pictureKLVBytes(e), static_cast<off_t>(f.offsets()[e]));
         state.SetIterationTime(now() - start);
         if (n != static_cast<ssize_t>(f.pictureKLVBytes(e)))
             state.SkipWithError("short read");
@@ -163,8 +162,9 @@ void BM_Pread(benchmark::State& state)
 }
 
 // Heap bytes per index entry once every segment of the file is in a cache:
-// the partitions are read first, so that only the segments count.
-double indexBytesPerEntry(const EssenceFile& f)
+// the partitions are read first, so that only the segments count. Then the
+// same once every segment has derived its GOP records.
+void indexBytesPerEntry(const EssenceFile& f, double& perEntry, double& withGOP)
 {
     DataIO::File::FileDataSource source(BenchFiles::widen(f.path()).c_str(), 1 << 16);
     MXFIO::Reader2 reader(source, VelmoraDictionary::standardDictionary(), 65536);
@@ -173,59 +173,65 @@ double indexBytesPerEntry(const EssenceFile& f)
     const std::size_t before = mallinfo2().uordblks;
     Templates::SharedPtr<MXFIO::IndexTableCache> cache(new MXFIO::IndexTableCompleteCache(2, 1), true);
     MXFIO::IndexTableFullFileParseProvider provider(cache, reader, 2);
-    const std::size_t after = mallinfo2().uordblks;
-    if (cache->segment(f.editUnits() - 1).get() == nullptr)
-        std::abort();
-    return static_cast<double>(after - before) / static_cast<double>(f.editUnits());
+    const std::size_t read = mallinfo2().uordblks;
+    for (long long e = 0; e < f.editUnits(); e += static_cast<long long>(PER_PARTITION)) {
+        MXFIO::SegmentPtr segment = cache->segment(e);
+        const IndexTables::IndexTableSegmentWithGOPInfo* gop =
+            dynamic_cast<const IndexTables::IndexTableSegmentWithGOPInfo*>(segment.get());
+        if (gop == nullptr)
+            std::abort();
+        benchmark::DoNotOptimize(gop->gopIndex2SizeMap().size());
+    }
+    const std::size_t derived = mallinfo2().uordblks;
+    perEntry = static_cast<double>(read - before) / static_cast<double>(f.editUnits());
+    withGOP = static_cast<double>(derived - before) / static_cast<double>(f.editUnits());
+}
+
+// The smaller file at its first and last tenth, the larger at every tenth.
+void byTenth(benchmark::internal::Benchmark* b)
+{
+    b->Args({SMALL, 0})->Args({SMALL, 9});
+    for (long long tenth = 0; tenth < 10; ++tenth)
+        b->Args({LARGE, tenth});
+    b->Unit(benchmark::kMicrosecond)->Iterations(4000)->UseManualTime();
 }
 
 } // namespace
 
 BENCHMARK(BM_Lookup)->Arg(SMALL)->Arg(LARGE);
 BENCHMARK(BM_PartitionFor)->Arg(SMALL)->Arg(LARGE);
-BENCHMARK(BM_Seek)
-    ->Args({SMALL, 0})
-    ->Args({SMALL, 9})
-    ->ArgsProduct({{LARGE}, benchmark::CreateDenseRange(0, 9, 1)})
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(4000)
-    ->UseManualTime();
-BENCHMARK(BM_Pread)
-    ->Args({SMALL, 0})
-    ->Args({SMALL, 9})
-    ->ArgsProduct({{LARGE}, benchmark::CreateDenseRange(0, 9, 1)})
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(4000)
-    ->UseManualTime();
+BENCHMARK(BM_Seek)->Apply(byTenth);
+BENCHMARK(BM_Pread)->Apply(byTenth);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    // Made before any benchmark runs, so that no pool holds cells yet.
-    const double perEntry = indexBytesPerEntry(file(LARGE));
-    BenchRatios::Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::string small = "/" + std::to_string(SMALL), large = "/" + std::to_string(LARGE);
-    std::printf("\n");
-    reporter.printRatio("index lookup, 10^6 entries against 10^4", "BM_Lookup" + large, "BM_Lookup" + small,
-                        " (goal at most 2)");
-    reporter.printRatio("partition lookup, 10^6 entries against 10^4", "BM_PartitionFor" + large,
-                        "BM_PartitionFor" + small, " (goal at most 2)");
-    for (const std::string& n : {small, large}) {
-        const std::string seek9 = "BM_Seek" + n + "/9", seek0 = "BM_Seek" + n + "/0";
-        const std::string pread9 = "BM_Pread" + n + "/9", pread0 = "BM_Pread" + n + "/0";
-        reporter.printRatio("seek, last tenth against first", seek9, seek0);
-        reporter.printRatio("pread, last tenth against first", pread9, pread0);
-        const double seek = reporter.seconds(seek9) / reporter.seconds(seek0);
-        const double pread = reporter.seconds(pread9) / reporter.seconds(pread0);
-        if (seek == seek && pread == pread)
-            std::printf("seek at %s entries, last tenth against first beyond pread: %.2f (goal at most 1.1)\n",
-                        n.c_str() + 1, seek / pread);
-    }
-    reporter.printRatio("seek against pread, 10^6 entries, first tenth", "BM_Seek" + large + "/0",
-                        "BM_Pread" + large + "/0");
-    std::printf("index memory: %.1f bytes per entry against 11 in the file: %.1fx (goal at most 96 bytes)\n",
-                perEntry, perEntry / 11);
-    benchmark::Shutdown();
-    return 0;
+    // Measured before any benchmark runs, so that no pool holds cells yet.
+    double perEntry = 0, withGOP = 0;
+    indexBytesPerEntry(file(LARGE), perEntry, withGOP);
+    return BenchRatios::runAndPrint(argc, argv, [&](const BenchRatios::Reporter& reporter) {
+        const std::string small = "/" + std::to_string(SMALL), large = "/" + std::to_string(LARGE);
+        std::printf("\n");
+        reporter.printRatio("index lookup, 10^6 entries against 10^4", "BM_Lookup" + large, "BM_Lookup" + small,
+                            " (goal at most 2)");
+        reporter.printRatio("partition lookup, 10^6 entries against 10^4", "BM_PartitionFor" + large,
+                            "BM_PartitionFor" + small, " (goal at most 2)");
+        for (const std::string& n : {small, large}) {
+            const std::string seek9 = "BM_Seek" + n + "/9", seek0 = "BM_Seek" + n + "/0";
+            const std::string pread9 = "BM_Pread" + n + "/9", pread0 = "BM_Pread" + n + "/0";
+            reporter.printRatio("seek, last tenth against first", seek9, seek0);
+            reporter.printRatio("pread, last tenth against first", pread9, pread0);
+            // What the seek costs beyond reading the same bytes.
+            const double last = reporter.seconds(seek9) - reporter.seconds(pread9);
+            const double first = reporter.seconds(seek0) - reporter.seconds(pread0);
+            if (last == last && first == first && first > 0)
+                std::printf("seek beyond pread at %s entries, last tenth against first: %.2f (goal at most 1.1)\n",
+                            n.c_str() + 1, last / first);
+        }
+        reporter.printRatio("seek against pread, 10^6 entries, first tenth", "BM_Seek" + large + "/0",
+                            "BM_Pread" + large + "/0");
+        std::printf("index memory: %.1f bytes per entry against 11 in the file: %.1fx (goal at most 96 bytes)\n",
+                    perEntry, perEntry / 11);
+        std::printf("  with the GOP records derived (each entry a GOP of its own here): %.1f bytes per entry\n",
+                    withGOP);
+    });
 }

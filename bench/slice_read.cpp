@@ -89,12 +89,9 @@ BENCHMARK(PlainReadUnits)->Arg(4096)->Arg(150000)->Arg(1 << 20)->Unit(benchmark:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    BenchRatios::Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* unit : {"4096", "150000", "1048576"})
-        reporter.printRatio((std::string("slice reader against read(), units of ") + unit).c_str(),
-                            std::string("SliceReaderUnits/") + unit, std::string("PlainReadUnits/") + unit);
-    benchmark::Shutdown();
-    return 0;
+    return BenchRatios::runAndPrint(argc, argv, [&](const BenchRatios::Reporter& reporter) {
+        for (const char* unit : {"4096", "150000", "1048576"})
+            reporter.printRatio((std::string("slice reader against read(), units of ") + unit).c_str(),
+                                std::string("SliceReaderUnits/") + unit, std::string("PlainReadUnits/") + unit);
+    });
 }

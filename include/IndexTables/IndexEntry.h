@@ -14,14 +14,7 @@ namespace IndexTables {
 class IndexEntry : public IndexTableSegmentEntry {
 public:
     // Entries on the heap come from a pool of small cells.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* p, std::size_t size);
-    static void* operator new[](std::size_t size);
-    static void operator delete[](void* p, std::size_t size);
-    static void* operator new(std::size_t, void* place) { return place; }
-    static void operator delete(void*, void*) {}
-    static void* operator new[](std::size_t, void* place) { return place; }
-    static void operator delete[](void*, void*) {}
+    VELMORA_POOLED_CLASS_ALLOCATION
 
     // Flags 0x80, 0x40, 0x20 and 0x10 for the booleans that are true.
     IndexEntry(signed char temporalOffset, signed char keyFrameOffset, bool randomAccess, bool sequenceHeader,

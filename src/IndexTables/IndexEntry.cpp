@@ -8,8 +8,6 @@
 #include "Templates/Containers.h"
 #include "Templates/auto_ptr.h"
 
-#include <Ostrand/Framework/Framework.h>
-
 #include <atomic>
 #include <new>
 
@@ -36,43 +34,7 @@ using EntryAllocator = Platform::FixedSizeAllocator_T<CELL, 65536 / CELL - 1>;
 
 std::atomic<EntryAllocator*> entryPool{nullptr};
 
-void* createEntryPool()
-{
-    EntryAllocator* pool = new (std::nothrow) EntryAllocator();
-    entryPool.store(pool, std::memory_order_release);
-    return pool;
-}
-
-// One pool for every module that shares the framework.
-EntryAllocator& pool()
-{
-    EntryAllocator* pool = entryPool.load(std::memory_order_acquire);
-    if (!pool) {
-        pool = static_cast<EntryAllocator*>(Ostrand::Framework::Management::MemoryManager::registerObject(
-            "ostrand_memory_manager_index_entry_name", &createEntryPool));
-        entryPool.store(pool, std::memory_order_release);
-    }
-    VELMORA_ASSERT(BadAlloc, pool != 0, "Error creating the allocator of index entries");
-    return *pool;
-}
-
-void* allocateCell(std::size_t size)
-{
-    // A larger object than a cell (a derived class) does not fit the pool.
-    if (size > CELL)
-        return Platform::malloc_alloc::allocate(size);
-    return pool().allocate(size);
-}
-
-void deallocateCell(void* p, std::size_t size)
-{
-    if (!p)
-        return;
-    if (size > CELL)
-        Platform::malloc_alloc::deallocate(p, size);
-    else
-        pool().deallocate(p);
-}
+EntryAllocator& pool() { return Platform::sharedAllocator(entryPool, "ostrand_memory_manager_index_entry_name"); }
 
 } // namespace
 
@@ -125,22 +87,16 @@ struct IndexEntry::Impl {
     IndexEntryLists* lists;
 };
 
-void* IndexEntry::operator new(std::size_t size)
-{
-    static_assert(sizeof(IndexEntry) <= CELL, "an entry fits a cell");
-    return allocateCell(size);
-}
+VELMORA_DEFINE_POOLED_ALLOCATION(IndexEntry, pool)
 
 IndexEntry::Impl& IndexEntry::impl()
 {
     static_assert(sizeof(Impl) <= sizeof impl_ && alignof(Impl) <= 8, "the state fits the entry");
+    static_assert(sizeof(IndexEntry) <= CELL, "an entry fits a cell");
     return *reinterpret_cast<Impl*>(impl_);
 }
 
 const IndexEntry::Impl& IndexEntry::impl() const { return *reinterpret_cast<const Impl*>(impl_); }
-void IndexEntry::operator delete(void* p, std::size_t size) { deallocateCell(p, size); }
-void* IndexEntry::operator new[](std::size_t size) { return Platform::malloc_alloc::allocate(size); }
-void IndexEntry::operator delete[](void* p, std::size_t size) { Platform::malloc_alloc::deallocate(p, size); }
 
 IndexEntry::IndexEntry(signed char temporalOffset, signed char keyFrameOffset, bool randomAccess,
                        bool sequenceHeader, bool forwardPrediction, bool backwardPrediction,
@@ -170,9 +126,11 @@ IndexEntry::IndexEntry(KLV::Value& value, unsigned char sliceCount, unsigned cha
         for (unsigned int i = 0; i < sliceCount; ++i, p += 4)
             lists.sliceOffsets.push_back(static_cast<unsigned int>(Packs::Detail::getBigEndian(p, 4)));
         lists.posTable.reserve(posTableCount);
-        for (unsigned int i = 0; i < posTableCount; ++i, p += 8)
-            lists.posTable.push_back(Templates::pair<int, int>(static_cast<int>(Packs::Detail::getBigEndian(p, 4)),
-                                                               static_cast<int>(Packs::Detail::getBigEndian(p + 4, 4))));
+        for (unsigned int i = 0; i < posTableCount; ++i, p += 8) {
+            const int numerator = static_cast<int>(Packs::Detail::getBigEndian(p, 4));
+            const int denominator = static_cast<int>(Packs::Detail::getBigEndian(p + 4, 4));
+            lists.posTable.push_back(Templates::pair<int, int>(numerator, denominator));
+        }
     }
     // The lists, if any, pass to the entry's own state.
     Impl* state = new (impl_) Impl(impl.temporalOffset, impl.keyFrameOffset, impl.flags, impl.streamOffset);

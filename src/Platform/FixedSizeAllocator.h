@@ -5,8 +5,13 @@
 // number of cells alive at once.
 #pragma once
 
+#include "Exceptions/Exceptions.h"
 #include "Platform/Memory.h"
 
+#include <Ostrand/Framework/Framework.h>
+
+#include <atomic>
+#include <new>
 #include <sched.h>
 
 namespace Velmora {
@@ -76,6 +81,22 @@ public:
         return block + CellSize;
     }
 
+    // Objects of a class whose cells these are: a larger one (a derived
+    // class) does not fit a cell and goes to malloc_alloc.
+    void* allocateObject(std::size_t size)
+    {
+        return size > CellSize ? malloc_alloc::allocate(size) : allocate(size);
+    }
+    void deallocateObject(void* p, std::size_t size)
+    {
+        if (!p)
+            return;
+        if (size > CellSize)
+            malloc_alloc::deallocate(p, size);
+        else
+            deallocate(p);
+    }
+
     virtual void deallocate(void* p)
     {
         Cell* cell = static_cast<Cell*>(p);
@@ -115,5 +136,35 @@ private:
     unsigned int lock_;
 };
 
+// The allocator registered under name, one for every module that shares the
+// framework, made on first use; slot keeps it for later calls.
+template <typename Allocator>
+Allocator& sharedAllocator(std::atomic<Allocator*>& slot, const char* name)
+{
+    Allocator* allocator = slot.load(std::memory_order_acquire);
+    if (!allocator) {
+        allocator = static_cast<Allocator*>(Ostrand::Framework::Management::MemoryManager::registerObject(
+            name, []() -> void* { return new (std::nothrow) Allocator(); }));
+        slot.store(allocator, std::memory_order_release);
+    }
+    VELMORA_ASSERT(BadAlloc, allocator != 0, "Error creating a pool allocator");
+    return *allocator;
+}
+
 } // namespace Platform
 } // namespace Velmora
+
+// Defines the operators that VELMORA_POOLED_CLASS_ALLOCATION declares in
+// Class: objects from pool(), which returns the class's FixedSizeAllocator_T,
+// arrays from malloc_alloc.
+#define VELMORA_DEFINE_POOLED_ALLOCATION(Class, pool)                                              \
+    void* Class::operator new(std::size_t size) { return pool().allocateObject(size); }           \
+    void Class::operator delete(void* p, std::size_t size) { pool().deallocateObject(p, size); }  \
+    void* Class::operator new[](std::size_t size)                                                  \
+    {                                                                                              \
+        return ::Velmora::Platform::malloc_alloc::allocate(size);                                  \
+    }                                                                                              \
+    void Class::operator delete[](void* p, std::size_t size)                                      \
+    {                                                                                              \
+        ::Velmora::Platform::malloc_alloc::deallocate(p, size);                                    \
+    }

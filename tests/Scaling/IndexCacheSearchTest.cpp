@@ -34,7 +34,10 @@ SegmentPtr tagged(const Seg& s, unsigned int tag)
     return SegmentPtr(segment, true);
 }
 
-unsigned int tagOf(const SegmentPtr& s) { return s.get() == nullptr ? 0 : s->editUnitByteCount()->value(); }
+unsigned int tagOf(const SegmentPtr& s)
+{
+    return s.get() == nullptr ? 0 : s->editUnitByteCount()->value();
+}
 
 // The walk, over the segments kept in the cache's order: by start, equal
 // starts in the order they were added, repeats of start and duration dropped.

@@ -50,8 +50,7 @@ Bytes layout(const std::vector<unsigned long long>& sizes)
 }
 
 // Counts the partitions a search reads: each one is told to learn.
-template <typename Provider>
-class Counting : public Provider {
+template <typename Provider> class Counting : public Provider {
 public:
     using Provider::Provider;
     void learn(MXFIO::Partition* partition) override
@@ -137,9 +136,18 @@ void expectEveryBodyFound(const Case& c, Provider& provider, long long (*hint)(u
     }
 }
 
-long long noHint(unsigned long long) { return 0; }
-long long farHint(unsigned long long offset) { return static_cast<long long>(offset % 7 == 0 ? 0 : ~0ULL >> 2); }
-long long fairHint(unsigned long long offset) { return static_cast<long long>(offset / 150); }
+long long noHint(unsigned long long)
+{
+    return 0;
+}
+long long farHint(unsigned long long offset)
+{
+    return static_cast<long long>(offset % 7 == 0 ? 0 : ~0ULL >> 2);
+}
+long long fairHint(unsigned long long offset)
+{
+    return static_cast<long long>(offset / 150);
+}
 
 TEST(PartitionSearch, FindsTheFirstAndLastByteOfEveryBody)
 {

@@ -46,7 +46,8 @@ protected:
         const unsigned long long n = source.read(got.data(), howMuch);
         const unsigned long long expected = std::min<unsigned long long>(howMuch, bytes_.size() - from);
         ASSERT_EQ(expected, n) << "read of " << howMuch << " at " << from;
-        ASSERT_TRUE(std::equal(got.begin(), got.begin() + static_cast<long>(n), bytes_.begin() + static_cast<long>(from)))
+        ASSERT_TRUE(std::equal(got.begin(), got.begin() + static_cast<long>(n),
+                               bytes_.begin() + static_cast<long>(from)))
             << "read of " << howMuch << " at " << from;
         // Nothing is written past what was read.
         ASSERT_EQ(0xcc, got[n]);
@@ -64,25 +65,45 @@ TEST_F(ReadAhead, ReadsAndSeeksAtTheBufferEdgesAgreeWithMemory)
     for (int bufferSize : {-1, 0, 1, 4096, 5000, 65536, 200000}) {
         SCOPED_TRACE("buffer " + std::to_string(bufferSize));
         DataIO::File::FileDataSource source(VelmoraTest::W(path_.c_str()).c_str(), bufferSize);
-        const unsigned long long buffer = bufferSize < 0 ? 65536 : static_cast<unsigned long long>(bufferSize);
+        const unsigned long long buffer =
+            bufferSize < 0 ? 65536 : static_cast<unsigned long long>(bufferSize);
         struct Step {
             long long at; // -1: where the last read ended
             unsigned long long howMuch;
         };
         const Step steps[] = {
             // Small reads in order, growing the read-ahead over page edges.
-            {0, 16}, {-1, 4}, {-1, PAGE - 20}, {-1, 1}, {-1, PAGE}, {-1, 3 * PAGE + 7},
+            {0, 16},
+            {-1, 4},
+            {-1, PAGE - 20},
+            {-1, 1},
+            {-1, PAGE},
+            {-1, 3 * PAGE + 7},
             // A seek just past the bytes read ahead, then back into them.
-            {static_cast<long long>(PAGE * 8 + 1), 20}, {static_cast<long long>(PAGE * 8), 40},
+            {static_cast<long long>(PAGE * 8 + 1), 20},
+            {static_cast<long long>(PAGE * 8), 40},
             // Reads ending on the last byte the buffer holds, and one past.
-            {static_cast<long long>(PAGE * 20), static_cast<unsigned long long>(buffer == 0 ? 1 : buffer - 1)},
-            {-1, 1}, {-1, 1},
+            {static_cast<long long>(PAGE * 20),
+             static_cast<unsigned long long>(buffer == 0 ? 1 : buffer - 1)},
+            {-1, 1},
+            {-1, 1},
             // Reads as large as the buffer and larger, then small ones after.
-            {100, buffer}, {-1, 10}, {-1, buffer + 1}, {-1, 25}, {-1, 2 * buffer + 3}, {-1, 7},
+            {100, buffer},
+            {-1, 10},
+            {-1, buffer + 1},
+            {-1, 25},
+            {-1, 2 * buffer + 3},
+            {-1, 7},
             // A seek back and reads across the start of the last refill.
-            {static_cast<long long>(PAGE * 30 - 5), 10}, {static_cast<long long>(PAGE * 30 - 10), PAGE + 20},
+            {static_cast<long long>(PAGE * 30 - 5), 10},
+            {static_cast<long long>(PAGE * 30 - 10), PAGE + 20},
             // At the end of the file: the rest, nothing, and one read past it.
-            {size - 10, 5}, {-1, 100}, {-1, 1}, {size, 10}, {size - static_cast<long long>(PAGE) - 1, 2 * PAGE}, {0, 1},
+            {size - 10, 5},
+            {-1, 100},
+            {-1, 1},
+            {size, 10},
+            {size - static_cast<long long>(PAGE) - 1, 2 * PAGE},
+            {0, 1},
         };
         for (const Step& s : steps)
             step(source, s.at, s.howMuch);
@@ -95,7 +116,8 @@ TEST_F(ReadAhead, ReadsAndSeeksAtTheBufferEdgesAgreeWithMemory)
 TEST_F(ReadAhead, RandomMixesOfReadsAndSeeksAgreeWithMemory)
 {
     std::mt19937 random(11);
-    const unsigned long long sizes[] = {1, 16, 20, 100, PAGE - 1, PAGE, PAGE + 1, 9000, 65535, 65536, 65537, 150000};
+    const unsigned long long sizes[] = {1,        16,   20,    100,   PAGE - 1, PAGE,
+                                        PAGE + 1, 9000, 65535, 65536, 65537,    150000};
     for (int bufferSize : {-1, 4096, 65536}) {
         SCOPED_TRACE("buffer " + std::to_string(bufferSize));
         DataIO::File::FileDataSource source(VelmoraTest::W(path_.c_str()).c_str(), bufferSize);

@@ -34,7 +34,10 @@ namespace {
 
 class ValueOver {
 public:
-    explicit ValueOver(const Bytes& bytes) : source_(bytes.data(), bytes.size()), value_(source_, bytes.size()) {}
+    explicit ValueOver(const Bytes& bytes)
+        : source_(bytes.data(), bytes.size()), value_(source_, bytes.size())
+    {
+    }
     KLV::Value& operator*() { return value_; }
 
 private:
@@ -42,11 +45,15 @@ private:
     KLV::Value value_;
 };
 
-Bytes item(unsigned int tag, const Bytes& value) { return be(tag, 2) + be(value.size(), 2) + value; }
+Bytes item(unsigned int tag, const Bytes& value)
+{
+    return be(tag, 2) + be(value.size(), 2) + value;
+}
 
 Bytes entryBytes(signed char temporal, signed char keyFrame, unsigned char flags, unsigned long long offset)
 {
-    return Bytes{static_cast<unsigned char>(temporal), static_cast<unsigned char>(keyFrame), flags} + be(offset, 8);
+    return Bytes{static_cast<unsigned char>(temporal), static_cast<unsigned char>(keyFrame), flags} +
+           be(offset, 8);
 }
 
 // Every field of an entry, through its accessors.
@@ -69,8 +76,18 @@ struct Seen {
 
 Seen seen(const IndexEntry& e)
 {
-    Seen s{e.temporalOffset(), e.keyFrameOffset(), e.flags(), e.streamOffset(), e.randomAccess(), e.sequenceHeader(),
-           e.forwardPrediction(), e.backwardPrediction(), {}, {}, e.serializedSize(), serialized(e)};
+    Seen s{e.temporalOffset(),
+           e.keyFrameOffset(),
+           e.flags(),
+           e.streamOffset(),
+           e.randomAccess(),
+           e.sequenceHeader(),
+           e.forwardPrediction(),
+           e.backwardPrediction(),
+           {},
+           {},
+           e.serializedSize(),
+           serialized(e)};
     for (unsigned char i = 0; i < e.sliceOffsetCount(); ++i)
         s.slices.push_back(e.sliceOffset(i));
     for (unsigned char i = 0; i < e.posTableCount(); ++i)
@@ -87,7 +104,8 @@ TEST(SmallIndexEntries, EveryConstructorAndAccessor)
     };
     const Bytes read = entryBytes(-3, 5, 0x4f, 0x0102030405060708ULL);
     const Case cases[] = {
-        {"flags", [] { return IndexEntry(-1, -2, false, true, true, false, 77); }, entryBytes(-1, -2, 0x60, 77)},
+        {"flags", [] { return IndexEntry(-1, -2, false, true, true, false, 77); },
+         entryBytes(-1, -2, 0x60, 77)},
         {"stream offset", [] { return IndexEntry(~0ULL); }, entryBytes(0, 0, 0x80, ~0ULL)},
         {"from a value",
          [&read] {
@@ -194,7 +212,9 @@ TEST(SmallIndexEntries, ArraysWriteBackTheBytesTheyRead)
         unsigned char nsl, npe;
         unsigned int count;
     };
-    const Case cases[] = {{"small entries", 0, 0, 3000}, {"one slice", 1, 0, 100}, {"slices and positions", 2, 1, 50},
+    const Case cases[] = {{"small entries", 0, 0, 3000},
+                          {"one slice", 1, 0, 100},
+                          {"slices and positions", 2, 1, 50},
                           {"empty", 0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,20 +293,26 @@ TEST(SmallIndexEntries, ReferencesStayWhileOtherEntriesComeAndGo)
     }
 }
 
+// A segment of edit units [0, duration) at 25 per second, of BodySID 1 and IndexSID 2.
+void describe(IndexTables::IndexTableSegment& segment, long long duration)
+{
+    segment.indexEditRate(Types::Rational(25, 1));
+    segment.indexStartPosition(Types::Position(0));
+    segment.indexDuration(Types::Length(duration));
+    segment.bodySID(Types::UInt32(1));
+    segment.indexSID(Types::UInt32(2));
+}
+
 TEST(SmallIndexEntries, SegmentsWithGOPRecordsKeepThemInPlace)
 {
     // A long-GOP pattern I B B P B B over small entries: the records are
     // derived per entry and a reference to one stays as it was.
     IndexTables::IndexTableSegment written;
-    written.indexEditRate(Types::Rational(25, 1));
-    written.indexStartPosition(Types::Position(0));
-    written.indexDuration(Types::Length(600));
-    written.bodySID(Types::UInt32(1));
-    written.indexSID(Types::UInt32(2));
+    describe(written, 600);
     for (unsigned int i = 0; i < 600; ++i) {
         const unsigned int inGOP = i % 6;
-        IndexEntry entry(inGOP == 0 ? 0 : 1, static_cast<signed char>(-static_cast<int>(inGOP)), inGOP == 0, inGOP == 0,
-                         inGOP != 0, inGOP % 3 != 0, i * 1000ULL);
+        IndexEntry entry(inGOP == 0 ? 0 : 1, static_cast<signed char>(-static_cast<int>(inGOP)), inGOP == 0,
+                         inGOP == 0, inGOP != 0, inGOP % 3 != 0, i * 1000ULL);
         written.addIndexEntry(i, entry);
     }
     const Bytes bytes = serialized(written);
@@ -309,10 +335,7 @@ TEST(EmptyDeltaEntryArray, KeepsTheElementSizeItWasStoredWith)
     // A segment whose delta entry array is empty, as a mastering tool wrote
     // it: element size 0. Read and written again, it is the same bytes.
     IndexTables::IndexTableSegment written;
-    written.indexEditRate(Types::Rational(25, 1));
-    written.indexStartPosition(Types::Position(0));
-    written.indexDuration(Types::Length(1));
-    written.bodySID(Types::UInt32(1));
+    describe(written, 1);
     written.addDeltaEntry(0, IndexTables::DeltaEntry(0, 0, 0));
     written.removeDeltaEntry(0);
     written.addIndexEntry(0, IndexEntry(0));
