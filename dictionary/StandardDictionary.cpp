@@ -8,14 +8,23 @@
 #include "MetaMetadata/MetaReferenceCollection.h"
 #include "MetaMetadata/MetaReferenceElement.h"
 #include "MetaMetadata/MetaSimpleElement.h"
+#include "Metadata/MetadataSetFactory.h"
+#include "Metadata/Structural/DataDescriptors.h"
+#include "Metadata/Structural/GenericDescriptor.h"
+#include "Metadata/Structural/PictureDescriptors.h"
+#include "Metadata/Structural/Sequence.h"
+#include "Metadata/Structural/SoundDescriptors.h"
 #include "Templates/WideText.h"
 #include "Templates/auto_ptr.h"
+#include "Types/Integers.h"
 #include "Types/LocalTag.h"
 #include "Types/TypeIdentifiers.h"
 #include "Types/UniversalLabel.h"
 
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VelmoraDictionary {
@@ -42,32 +51,65 @@ struct PropertyRow {
 
 const MetaMetadata::AttributeRequiredStatus::Status REQ = MetaMetadata::AttributeRequiredStatus::REQUIRED;
 const MetaMetadata::AttributeRequiredStatus::Status OPT = MetaMetadata::AttributeRequiredStatus::OPTIONAL;
+// Best effort, with the distinguished value -1 (unknown).
+const MetaMetadata::AttributeRequiredStatus::Status BEST = MetaMetadata::AttributeRequiredStatus::BEST_EFFORT;
 
 struct AttributeRow {
     const char* label;
     MetaMetadata::AttributeRequiredStatus::Status status;
 };
 
+// A register class made as the nearest library class it derives from: the
+// library class's accessors and visits, under the register class's own key
+// and definition.
+template <typename Library>
+class AsLibraryClass : public Library {
+public:
+    AsLibraryClass(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition,
+                   Metadata::MetadataSetOwner* owner)
+        : Library(key, definition, owner)
+    {
+    }
+};
+
+template <typename Library>
+Metadata::MetadataSet* createAs(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition,
+                                Metadata::MetadataSetOwner* owner)
+{
+    return new AsLibraryClass<Library>(key, definition, owner);
+}
+
 struct SetRow {
     const char* key;
     const char* name;
     const AttributeRow* attributes; // ends with a null label
+    Metadata::MetadataSetCreator creator; // null: the factory's own choice
 };
 
 #include "StandardDictionaryTable.inc"
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    throw std::logic_error(std::string("malformed table entry near ") + c);
+}
 
 // Bytes of dotted hexadecimal text ("06.0e.2b.34...").
 std::vector<unsigned char> bytesOf(const char* dotted, size_t size)
 {
     std::vector<unsigned char> bytes;
-    for (const char* p = dotted; *p;) {
-        const std::string pair(p, 2);
-        bytes.push_back(static_cast<unsigned char>(std::stoul(pair, nullptr, 16)));
+    bytes.reserve(size);
+    const char* p = dotted;
+    while (p[0] && p[1]) {
+        bytes.push_back(static_cast<unsigned char>(hexDigit(p[0]) * 16 + hexDigit(p[1])));
         p += 2;
         if (*p == '.')
             ++p;
     }
-    if (bytes.size() != size)
+    if (*p || bytes.size() != size)
         throw std::logic_error(std::string("malformed table entry ") + dotted);
     return bytes;
 }
@@ -124,6 +166,11 @@ Templates::SharedPtr<MetaMetadata::Dictionary> buildStandardDictionary()
         if (row.staticTag)
             dictionary->add(Types::LocalTag(bytesOf(row.staticTag, 2).data()), label);
     }
+    // Sets share the attribute of a property of one status: its element,
+    // static tag and properties are the same in every set.
+    typedef std::pair<const MetaElement*, AttributeRequiredStatus::Status> AttributeKey;
+    std::map<AttributeKey, Templates::SharedPtr<MetaAttribute>> attributes;
+    Metadata::MetadataSetFactory& factory = Metadata::MetadataSetFactory::instance();
     for (const SetRow& setRow : SETS) {
         MetaMetadataSet set(KLV::Key(bytesOf(setRow.key, 16).data()));
         set.addProperty(VELMORA_W("name"), wide(setRow.name).c_str());
@@ -132,14 +179,20 @@ Templates::SharedPtr<MetaMetadata::Dictionary> buildStandardDictionary()
             const MetaElement* element = dictionary->findMetaElement(label);
             if (!element)
                 throw std::logic_error(std::string("no property row for ") + a->label);
-            Templates::SharedPtr<MetaAttribute> attribute(
-                new MetaAttribute(*element, a->status, Templates::auto_ptr<const Types::BaseType>(),
-                                  dictionary->find(label)),
-                true);
-            attribute->addProperty(VELMORA_W("RequiresSemanticsValidation"), VELMORA_W(""));
+            Templates::SharedPtr<MetaAttribute>& attribute = attributes[AttributeKey(element, a->status)];
+            if (!attribute.get()) {
+                Templates::auto_ptr<const Types::BaseType> distinguished;
+                if (a->status == BEST)
+                    distinguished.reset(new Types::Length(-1));
+                attribute = Templates::SharedPtr<MetaAttribute>(
+                    new MetaAttribute(*element, a->status, distinguished, dictionary->find(label)), true);
+                attribute->addProperty(VELMORA_W("RequiresSemanticsValidation"), VELMORA_W(""));
+            }
             set.addMetaAttribute(attribute);
         }
         dictionary->add(set.key(), set);
+        if (setRow.creator)
+            factory.registerCreator(set.key(), setRow.creator);
     }
     return dictionary;
 }
