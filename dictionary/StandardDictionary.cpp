@@ -25,7 +25,6 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace VelmoraDictionary {
 
@@ -97,26 +96,31 @@ int hexDigit(char c)
     throw std::logic_error(std::string("malformed table entry near ") + c);
 }
 
-// Bytes of dotted hexadecimal text ("06.0e.2b.34...").
-std::vector<unsigned char> bytesOf(const char* dotted, size_t size)
+// Bytes of dotted hexadecimal text ("06.0e.2b.34..."), of a label (16) or a
+// local tag (2); built without allocating, since there are thousands.
+struct Bytes {
+    unsigned char data[16];
+};
+
+Bytes bytesOf(const char* dotted, size_t size)
 {
-    std::vector<unsigned char> bytes;
-    bytes.reserve(size);
+    Bytes bytes{};
+    size_t n = 0;
     const char* p = dotted;
-    while (p[0] && p[1]) {
-        bytes.push_back(static_cast<unsigned char>(hexDigit(p[0]) * 16 + hexDigit(p[1])));
+    while (p[0] && p[1] && n < size) {
+        bytes.data[n++] = static_cast<unsigned char>(hexDigit(p[0]) * 16 + hexDigit(p[1]));
         p += 2;
         if (*p == '.')
             ++p;
     }
-    if (*p || bytes.size() != size)
+    if (*p || n != size)
         throw std::logic_error(std::string("malformed table entry ") + dotted);
     return bytes;
 }
 
 Types::UniversalLabel labelOf(const char* dotted)
 {
-    return Types::UniversalLabel(bytesOf(dotted, 16).data());
+    return Types::UniversalLabel(bytesOf(dotted, 16).data);
 }
 
 Templates::wstring wide(const char* ascii)
@@ -132,7 +136,7 @@ Templates::auto_ptr<MetaMetadata::MetaElement> makeElement(const PropertyRow& ro
     using namespace MetaMetadata;
     MetaReferenceHolder::AllowedSets allowed;
     for (const char* const* key = row.targets; key && *key; ++key)
-        allowed.push_back(KLV::Key(bytesOf(*key, 16).data()));
+        allowed.push_back(KLV::Key(bytesOf(*key, 16).data));
     const Types::UniversalLabel label = labelOf(row.label);
     const MetaCollectionElement::CollectionSizeLimits limits;
     Templates::auto_ptr<MetaElement> element;
@@ -164,7 +168,7 @@ Templates::SharedPtr<MetaMetadata::Dictionary> buildStandardDictionary()
         const Types::UniversalLabel label = labelOf(row.label);
         dictionary->add(label, makeElement(row));
         if (row.staticTag)
-            dictionary->add(Types::LocalTag(bytesOf(row.staticTag, 2).data()), label);
+            dictionary->add(Types::LocalTag(bytesOf(row.staticTag, 2).data), label);
     }
     // Sets share the attribute of a property of one status: its element,
     // static tag and properties are the same in every set.
@@ -172,7 +176,7 @@ Templates::SharedPtr<MetaMetadata::Dictionary> buildStandardDictionary()
     std::map<AttributeKey, Templates::SharedPtr<MetaAttribute>> attributes;
     Metadata::MetadataSetFactory& factory = Metadata::MetadataSetFactory::instance();
     for (const SetRow& setRow : SETS) {
-        MetaMetadataSet set(KLV::Key(bytesOf(setRow.key, 16).data()));
+        MetaMetadataSet set(KLV::Key(bytesOf(setRow.key, 16).data));
         set.addProperty(VELMORA_W("name"), wide(setRow.name).c_str());
         for (const AttributeRow* a = setRow.attributes; a->label; ++a) {
             const Types::UniversalLabel label = labelOf(a->label);
