@@ -22,6 +22,7 @@
 #include "Types/UniversalLabel.h"
 
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -158,6 +159,19 @@ Templates::auto_ptr<MetaMetadata::MetaElement> makeElement(const PropertyRow& ro
     return element;
 }
 
+// Once per process: the factory's registry is not guarded, and a host that
+// registers a creator of its own later keeps it.
+void registerCreators()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Metadata::MetadataSetFactory& factory = Metadata::MetadataSetFactory::instance();
+        for (const SetRow& setRow : SETS)
+            if (setRow.creator)
+                factory.registerCreator(KLV::Key(bytesOf(setRow.key, 16).data), setRow.creator);
+    });
+}
+
 } // namespace
 
 Templates::SharedPtr<MetaMetadata::Dictionary> buildStandardDictionary()
@@ -174,7 +188,6 @@ Templates::SharedPtr<MetaMetadata::Dictionary> buildStandardDictionary()
     // static tag and properties are the same in every set.
     typedef std::pair<const MetaElement*, AttributeRequiredStatus::Status> AttributeKey;
     std::map<AttributeKey, Templates::SharedPtr<MetaAttribute>> attributes;
-    Metadata::MetadataSetFactory& factory = Metadata::MetadataSetFactory::instance();
     for (const SetRow& setRow : SETS) {
         MetaMetadataSet set(KLV::Key(bytesOf(setRow.key, 16).data));
         set.addProperty(VELMORA_W("name"), wide(setRow.name).c_str());
@@ -195,9 +208,8 @@ Templates::SharedPtr<MetaMetadata::Dictionary> buildStandardDictionary()
             set.addMetaAttribute(attribute);
         }
         dictionary->add(set.key(), set);
-        if (setRow.creator)
-            factory.registerCreator(set.key(), setRow.creator);
     }
+    registerCreators();
     return dictionary;
 }
 

@@ -21,9 +21,8 @@ Rules:
   gives a static tag and another none keeps the static tag.
 - Req where the register entry of the class that holds the property says
   IsOptional false, else Opt; the best-effort properties of SMPTE 377M
-  (BEST_EFFORT) are B.Effort in their classes, with the distinguished
-  value -1. The
-  element's "name" is the register Symbol.
+  (BEST_EFFORT) are B.Effort in their classes, with the distinguished value
+  -1. The element's "name" is the register Symbol.
 - Types: the library's own property types (PART_TYPES) hold over the
   register's; everything else maps by the kind of its register type, and a
   property whose type has no value class is left out (listed at the end of
