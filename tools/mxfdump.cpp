@@ -233,8 +233,8 @@ void printPackageTimes(const GenericPackage& package, int depth)
 }
 
 // path holds the descriptors above this one: a file whose descriptors refer
-// to each other in a circle is printed once round. what is "descriptor" or,
-// for one its SubDescriptors name, "sub-descriptor".
+// to each other in a circle is printed once round. what is "descriptor", or
+// "sub-descriptor" for a set that a SubDescriptors property names.
 void printDescriptor(const MetadataSet& set, int depth, std::vector<const MetadataSet*>& path,
                      const char* what = "descriptor")
 {
