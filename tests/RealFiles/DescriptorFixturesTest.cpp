@@ -269,6 +269,15 @@ TEST_P(DescriptorFixture, DescriptorIsItsNearestLibraryClassToTheAccessors)
         ASSERT_NE(nullptr, sound->quantizationBits());
         EXPECT_EQ(24u, sound->quantizationBits()->value());
     }
+
+    // The content storage reader finds the file descriptor and reads a clip
+    // as one edit unit; the JPEG 2000 container is built by the element
+    // proofs, once its label is read.
+    if (f.clipWrapped) {
+        MXFIO::ContentStorageReader container(file.reader, *file.data, true, true,
+                                              Templates::SharedPtr<MXFIO::ContentStorageProfile>());
+        EXPECT_EQ(1, container.duration());
+    }
 }
 
 // What mediainfo and opj_dump read (captured by the fixture script) is what
