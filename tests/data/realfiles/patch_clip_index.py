@@ -11,41 +11,28 @@ changes. Refuses a file whose first entry is not 0 (already patched) or
 whose clip KLV has no 8-byte BER length.
 """
 
+import os
 import sys
 
-INDEX_SEGMENT = bytes.fromhex('060e2b34025301010d01020101100100')
+# The KLV walk of the fuzz seed cutter.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'fuzz'))
+from make_seeds import ESSENCE, INDEX, triplets  # noqa: E402
+
 INDEX_ENTRY_ARRAY = 0x3F0A
-# The first bytes of every generic-container essence element key.
-ESSENCE_PREFIX = bytes.fromhex('060e2b34010201')
-
-
-def ber(data, at):
-    first = data[at]
-    if first < 0x80:
-        return first, 1
-    size = first & 0x7F
-    return int.from_bytes(data[at + 1:at + 1 + size], 'big'), 1 + size
-
-
-def klvs(data):
-    at = 0
-    while at < len(data):
-        length, size = ber(data, at + 16)
-        yield at, data[at:at + 16], at + 16 + size, length, size
-        at += 16 + size + length
 
 
 def main():
     path = sys.argv[1]
     data = bytearray(open(path, 'rb').read())
-    clips = [(at, size) for at, key, _, _, size in klvs(data) if key[:7] == ESSENCE_PREFIX]
-    if len(clips) != 1 or clips[0][1] != 8:
+    clips = [header for _, key, header, _ in triplets(data) if key[:12] == ESSENCE]
+    if clips != [16 + 8]:
         sys.exit('%s: expected one clip KLV with an 8-byte BER length' % path)
-    shift = 16 + 8
+    shift = clips[0]
     segments = 0
-    for _, key, value, length, _ in klvs(bytes(data)):
-        if key != INDEX_SEGMENT:
+    for offset, key, header, length in triplets(bytes(data)):
+        if key != INDEX:
             continue
+        value = offset + header
         at = value
         while at < value + length:
             tag = int.from_bytes(data[at:at + 2], 'big')
@@ -54,11 +41,11 @@ def main():
                 count = int.from_bytes(data[at + 4:at + 8], 'big')
                 entry = int.from_bytes(data[at + 8:at + 12], 'big')
                 for n in range(count):
-                    offset = at + 12 + n * entry + 3
-                    stream = int.from_bytes(data[offset:offset + 8], 'big')
+                    field = at + 12 + n * entry + 3
+                    stream = int.from_bytes(data[field:field + 8], 'big')
                     if n == 0 and stream != 0:
                         sys.exit('%s: the first index entry is at %d, not 0' % (path, stream))
-                    data[offset:offset + 8] = (stream + shift).to_bytes(8, 'big')
+                    data[field:field + 8] = (stream + shift).to_bytes(8, 'big')
                 segments += 1
             at += 4 + item
     if segments == 0:
