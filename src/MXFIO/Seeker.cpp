@@ -3,6 +3,7 @@
 #include "Exceptions/Exceptions.h"
 #include "IndexTables/IndexTableSegmentWithGOPInfo.h"
 #include "KLV/Reader.h"
+#include "MXFIO/CachedEntry_impl.h"
 #include "MXFIO/Partition.h"
 #include "MXFIO/PositionArithmetic_impl.h"
 #include "MXFIO/Reader2.h"
@@ -78,6 +79,9 @@ struct Seeker::Impl {
     bool streaming;
 
     Templates::SharedPtr<IndexTableProvider> indexProvider;
+    // The cache behind indexProvider, which asks it before anything else:
+    // warm lookups go to it directly.
+    IndexTableCompleteCache* completeCache = nullptr;
     IndexTableStreamingProvider* streamingProvider = nullptr;
     Templates::SharedPtr<PartitionProvider> partitionProvider;
     // The segment holding edit unit 0 keeps deltaEntries alive.
@@ -106,6 +110,8 @@ struct Seeker::Impl {
     const IndexTables::IndexEntry* entryOf(long long editUnit, bool strict, SegmentPtr* segment = nullptr,
                                            unsigned int* position = nullptr);
     bool estimate(long long editUnit, unsigned long long& streamOffset) const;
+    // editUnitToStreamOffset past the constant byte count and the cache's table.
+    bool providedStreamOffset(long long editUnit, unsigned long long& streamOffset);
 
     // True when the content package is complete.
     bool addElement(unsigned int trackNumber, unsigned long long& runningOffset, unsigned int& runningSlice);
@@ -115,7 +121,9 @@ struct Seeker::Impl {
 
 void Seeker::Impl::chooseIndexProvider(const Templates::SharedPtr<ContentStorageProfile>& profile)
 {
-    Templates::SharedPtr<IndexTableCache> cache(new IndexTableCompleteCache(indexSID, bodySID), true);
+    IndexTableCompleteCache* complete = new IndexTableCompleteCache(indexSID, bodySID);
+    Templates::SharedPtr<IndexTableCache> cache(complete, true);
+    completeCache = complete;
     if (streaming && reader2 != nullptr) {
         streamingProvider = new IndexTableStreamingProvider(cache, reader, indexSID, profile.get());
         indexProvider = Templates::SharedPtr<IndexTableProvider>(streamingProvider, true);
@@ -217,6 +225,9 @@ const IndexTables::IndexEntry* Seeker::Impl::entryOf(const IndexTables::IndexTab
 const IndexTables::IndexEntry* Seeker::Impl::entryOf(long long editUnit, bool strict, SegmentPtr* segment,
                                                      unsigned int* position)
 {
+    if (segment == nullptr && position == nullptr && editUnit >= 0)
+        if (const IndexTables::IndexEntry* cached = Detail::CachedEntry::find(*completeCache, editUnit))
+            return cached;
     SegmentPtr found = indexProvider->segment(editUnit);
     if (segment != nullptr)
         *segment = found;
@@ -343,20 +354,29 @@ bool Seeker::editUnitToStreamOffset(long long editUnit, unsigned long long& stre
         streamOffset = static_cast<unsigned long long>(product);
         return true;
     }
-    SourcePosition keep(impl_->reader.source());
-    SegmentPtr segment = impl_->indexProvider->segment(editUnit);
+    if (const IndexTables::IndexEntry* cached = Detail::CachedEntry::find(*impl_->completeCache, editUnit)) {
+        streamOffset = cached->streamOffset();
+        return true;
+    }
+    return impl_->providedStreamOffset(editUnit, streamOffset);
+}
+
+bool Seeker::Impl::providedStreamOffset(long long editUnit, unsigned long long& streamOffset)
+{
+    SourcePosition keep(reader.source());
+    SegmentPtr segment = indexProvider->segment(editUnit);
     if (segment.get() != nullptr) {
         if (segment->indexEntryCount() == 0)
             return false;
-        const IndexTables::IndexEntry* entry = impl_->entryOf(*segment, editUnit, true);
+        const IndexTables::IndexEntry* entry = entryOf(*segment, editUnit, true);
         if (entry == nullptr)
             return false;
         streamOffset = entry->streamOffset();
         return true;
     }
-    if (impl_->indexProvider->lastSegment().get() != nullptr)
+    if (indexProvider->lastSegment().get() != nullptr)
         return false;
-    return impl_->estimate(editUnit, streamOffset);
+    return estimate(editUnit, streamOffset);
 }
 
 Partition* Seeker::partitionForStreamOffset(unsigned long long streamOffset, long long editUnit)
