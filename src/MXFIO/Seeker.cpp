@@ -86,6 +86,8 @@ struct Seeker::Impl {
     Templates::SharedPtr<PartitionProvider> partitionProvider;
     // The segment holding edit unit 0 keeps deltaEntries alive.
     SegmentPtr firstSegment;
+    // The segment of the entry entryOf last found past the cache's table.
+    SegmentPtr held;
     const IndexTables::DeltaEntryArray* deltaEntries = nullptr;
     unsigned int editUnitByteCount = 0;
     Templates::Rational<long long> bytesPerEditUnit{-1, 1};
@@ -104,7 +106,8 @@ struct Seeker::Impl {
 
     // The index entry of the edit unit in segment, or null. An edit unit
     // before an open-ended segment's start has no entry: with strict, that is
-    // Exceptions::IndexOutOfBounds.
+    // Exceptions::IndexOutOfBounds. An entry found by edit unit stays valid
+    // until the next such lookup.
     const IndexTables::IndexEntry* entryOf(const IndexTables::IndexTableSegment& segment, long long editUnit,
                                            bool strict, unsigned int* position = nullptr) const;
     const IndexTables::IndexEntry* entryOf(long long editUnit, bool strict, SegmentPtr* segment = nullptr,
@@ -228,12 +231,14 @@ const IndexTables::IndexEntry* Seeker::Impl::entryOf(long long editUnit, bool st
     if (segment == nullptr && position == nullptr && editUnit >= 0)
         if (const IndexTables::IndexEntry* cached = Detail::CachedEntry::find(*completeCache, editUnit))
             return cached;
-    SegmentPtr found = indexProvider->segment(editUnit);
+    // A provider may answer with a segment the cache dropped as a repeat:
+    // held here, its entry stays valid until the next lookup.
+    held = indexProvider->segment(editUnit);
     if (segment != nullptr)
-        *segment = found;
-    if (found.get() == nullptr)
+        *segment = held;
+    if (held.get() == nullptr)
         return nullptr;
-    return entryOf(*found, editUnit, strict, position);
+    return entryOf(*held, editUnit, strict, position);
 }
 
 bool Seeker::Impl::estimate(long long editUnit, unsigned long long& streamOffset) const
@@ -300,8 +305,7 @@ bool Seeker::Impl::elementStreamOffset(long long editUnit, const ElementRecord& 
     // An element after a CP-compatible system item is located where the system item is.
     while (target->position != 0 && (byPosition[target->position - 1] >> 24) == CP_SYSTEM_ITEM)
         target = &elements.find(byPosition[target->position - 1])->second;
-    SegmentPtr segment;
-    const IndexTables::IndexEntry* entry = entryOf(editUnit, true, &segment);
+    const IndexTables::IndexEntry* entry = entryOf(editUnit, true);
     if (entry == nullptr)
         return false;
     const unsigned char slice = target->delta.slice;

@@ -2,7 +2,8 @@
 // the segments: its answers stay those of the segments as they are, while
 // partitions are read in any order (segments added before, between and after
 // those cached) and after a cached segment's entries or start change (entries
-// inserted, removed, replaced by a new array, the start moved).
+// inserted, removed, replaced by a new array, the start moved). An entry of a
+// segment that only the provider's answer holds stays valid while it is used.
 #include "CraftedFiles.h"
 #include "SeekTesting.h"
 
@@ -194,6 +195,61 @@ TEST(CachedLookup, ChangedSegmentsAnswerAsTheyAreNow)
             third->addIndexEntry(static_cast<unsigned int>(e - 2 * PER_SEGMENT), entryOf(e));
         for (long long e = 0; e < SEGMENTS * PER_SEGMENT; ++e)
             ASSERT_EQ(entryOf(e).streamOffset(), asked(f.seeker, e).offset) << "edit unit " << e;
+    }
+}
+
+// A body partition repeats its segment: the cache keeps the first copy and
+// the provider may answer with the second, which nothing else holds.
+TEST(CachedLookup, EntriesOfARepeatedSegment)
+{
+    PartitionPlan header;
+    header.kind = 2;
+    std::vector<PartitionPlan> plans = {header};
+    // Four bodies and the footer; the Seeker reads the first two as it is
+    // made, and the fourth repeats its segment.
+    for (long long s = 0; s < 5; ++s) {
+        SegmentPlan segment;
+        segment.start = s * PER_SEGMENT;
+        segment.duration = PER_SEGMENT;
+        for (long long e = segment.start; e < segment.start + PER_SEGMENT; ++e)
+            segment.entries.push_back(entryOf(e));
+        PartitionPlan p;
+        p.kind = s == 4 ? 4 : 3;
+        p.bodySID = s == 4 ? 0 : 1;
+        p.indexSID = 2;
+        p.bodyOffset = 64 * static_cast<unsigned long long>(segment.start);
+        p.segments.push_back(segmentBytes(segment));
+        if (s == 3)
+            p.segments.push_back(segmentBytes(segment));
+        if (s != 4)
+            p.body = klv(elementKey(PICTURE), 64 * PER_SEGMENT - 20);
+        plans.push_back(p);
+    }
+    const Bytes file = craftFile(plans);
+    struct Case {
+        const char* name;
+        std::function<long long(MXFIO::Seeker&, long long)> ask;
+    };
+    const Case cases[] = {
+        {"stored edit unit",
+         [](MXFIO::Seeker& s, long long e) {
+             long long stored = -1;
+             EXPECT_TRUE(s.storedEditUnit(e, stored));
+             return stored;
+         }},
+        {"key frame",
+         [](MXFIO::Seeker& s, long long e) {
+             long long key = -1;
+             EXPECT_TRUE(s.keyFrameEditUnit(e, key));
+             return key - entryOf(e + entryOf(e).temporalOffset()).keyFrameOffset();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened opened(file, true);
+        MXFIO::Seeker seeker(*opened.reader, true, 1, 2, false, SharedPtr<MXFIO::ContentStorageProfile>());
+        for (long long e = 3 * PER_SEGMENT; e < 4 * PER_SEGMENT; ++e)
+            EXPECT_EQ(e + entryOf(e).temporalOffset(), c.ask(seeker, e)) << "edit unit " << e;
     }
 }
 
