@@ -41,6 +41,21 @@ void checkPackageRate(const Templates::Rational<int>& rate)
                    "The content-package rate must be above 0");
 }
 
+void setUpAnalyzerRate(EssenceAnalyzer& analyzer, const Templates::Rational<int>& rate)
+{
+    analyzer.editRate(rate);
+    const bool isValid = analyzer.preload();
+    VELMORA_ASSERT(InvalidFormat, isValid, "The essence format is invalid");
+}
+
+Templates::Rational<int> analyzerRate(EssenceAnalyzer& analyzer)
+{
+    const Templates::Rational<int> own = analyzer.editRate();
+    VELMORA_ASSERT(InvalidValue, own.numerator() > 0 && own.denominator() > 0,
+                   "The analyzer's own edit rate must be above 0");
+    return own;
+}
+
 unsigned int lcmKAG(unsigned int a, unsigned int b)
 {
     if (a == 0 || b == 0)

@@ -317,6 +317,14 @@ unsigned int DefaultIndexTableGenerator::rawIndexByteCount(bool finalPartition) 
 void DefaultIndexTableGenerator::writeIndexSegments(bool finalPartition, DataIO::DataSink& sink)
 {
     impl_->initialize(true);
+    // The final partition follows the last package, so the open segment's
+    // duration is known; readers that multiply EditUnitByteCount by it need
+    // it. Segments written before keep 0 (not known yet).
+    if (finalPartition && !impl_->segments.empty()) {
+        Segment& open = *impl_->segments.back();
+        open.indexDuration(
+            Types::Length(static_cast<long long>(impl_->packageCount) - open.indexStartPosition().value()));
+    }
     SegmentList::iterator last = impl_->segments.end();
     impl_->forEachSelected(finalPartition, [&sink, &last](SegmentList::iterator i) {
         (*i)->serialize(sink);

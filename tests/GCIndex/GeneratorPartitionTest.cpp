@@ -67,7 +67,8 @@ TEST(IndexTableGenerator, PartitionsByStrategy)
         MXFIO::IndexTableGeneration body;
         MXFIO::IndexTableGeneration final;
         MXFIO::IndexTableSegmentType layout;
-        // Segments written (start+duration) in two body partitions and the footer.
+        // Segments written (start+duration) in two body partitions and the
+        // footer, which knows the duration of the segment still open.
         const char* expected[3];
     };
     const MXFIO::IndexTableSegmentType VARIABLE = MXFIO::INDEX_SEGMENT_VARIABLE;
@@ -78,9 +79,9 @@ TEST(IndexTableGenerator, PartitionsByStrategy)
         {MXFIO::INDEX_NONE, MXFIO::INDEX_ALL_SEGMENTS, VARIABLE, {"-", "-", "0+5 5+5 10+5"}},
         {MXFIO::INDEX_NEW_SEGMENTS, MXFIO::INDEX_NONE, VARIABLE, {"0+5", "5+5", "-"}},
         // One constant segment: written once in the body under strategy 1.
-        {MXFIO::INDEX_NEW_SEGMENTS, MXFIO::INDEX_NEW_SEGMENTS, CONSTANT, {"0+0", "-", "0+0"}},
-        {MXFIO::INDEX_ALL_SEGMENTS, MXFIO::INDEX_ALL_SEGMENTS, CONSTANT, {"0+0", "0+0", "0+0"}},
-        {MXFIO::INDEX_NONE, MXFIO::INDEX_ALL_SEGMENTS, CONSTANT, {"-", "-", "0+0"}},
+        {MXFIO::INDEX_NEW_SEGMENTS, MXFIO::INDEX_NEW_SEGMENTS, CONSTANT, {"0+0", "-", "0+15"}},
+        {MXFIO::INDEX_ALL_SEGMENTS, MXFIO::INDEX_ALL_SEGMENTS, CONSTANT, {"0+0", "0+0", "0+15"}},
+        {MXFIO::INDEX_NONE, MXFIO::INDEX_ALL_SEGMENTS, CONSTANT, {"-", "-", "0+15"}},
         {MXFIO::INDEX_NEW_SEGMENTS, MXFIO::INDEX_NONE, CONSTANT, {"0+0", "-", "-"}},
     };
     for (const Case& c : cases) {
@@ -138,7 +139,8 @@ TEST(IndexTableGenerator, SegmentRollsOverPast64512Bytes)
     EXPECT_EQ(0, first.indexStartPosition().value());
     EXPECT_EQ(static_cast<long long>(first.indexEntryCount()), first.indexDuration().value());
     EXPECT_EQ(static_cast<long long>(first.indexEntryCount()), second.indexStartPosition().value());
-    EXPECT_EQ(0, second.indexDuration().value());
+    // Written in the final partition, the open segment has its duration.
+    EXPECT_EQ(static_cast<long long>(second.indexEntryCount()), second.indexDuration().value());
     EXPECT_EQ(PACKAGES, first.indexEntryCount() + second.indexEntryCount());
     // Stream offsets go on across the segments.
     EXPECT_EQ(first.indexEntry(first.indexEntryCount() - 1).streamOffset() + 4000 + first.indexEntryCount() - 1 +

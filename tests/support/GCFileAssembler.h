@@ -36,6 +36,14 @@ struct AssembledFile {
 AssembledFile assemble(Velmora::Metadata::PartitionMetadata& metadata, Velmora::GenericContainer::Source& source,
                        Velmora::MXFIO::IndexTableSegmentType layout);
 
+// A material package whose tracks play the essence and timecode tracks of
+// the file packages from their origins, made the preface's primary package
+// (OP1a, or OP1b over several file packages; `container` as its essence
+// container when it has none).
+void addMaterialPackage(Velmora::Metadata::PartitionMetadata& metadata,
+                        const std::vector<Velmora::Metadata::Structural::SourcePackage*>& files,
+                        const Velmora::Types::UniversalLabel& container);
+
 // The footer's index segments, parsed back.
 std::vector<std::unique_ptr<Velmora::IndexTables::IndexTableSegment>> indexSegments(const AssembledFile& file);
 
