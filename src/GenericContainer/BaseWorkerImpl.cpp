@@ -339,7 +339,8 @@ void BaseWorkerImpl::gatherEditUnits(AnalyzerEntry& entry, unsigned int entryInd
     Rational<long long> clock = entry.position;
     clock += entry.temporalOffset;
     bool first = true;
-    while (clock < limit) {
+    Rational<long long> last;
+    while (!packageFilled(clock, end, d.data.rate_, last)) {
         EditUnit unit;
         fetchEditUnit(entry, entryIndex, clock, unit);
         if (!unit.valid)
@@ -348,6 +349,7 @@ void BaseWorkerImpl::gatherEditUnits(AnalyzerEntry& entry, unsigned int entryInd
         VELMORA_ASSERT(InvalidValue, unit.duration > 0, "An edit unit's duration must be above 0");
         element.data.push_back(unit.data);
         const Rational<long long> duration = wide(unit.duration);
+        last = duration;
         entry.position += duration;
         element.duration += unit.duration;
         clock += duration;

@@ -15,6 +15,7 @@
 #include "Types/UTF16String.h"
 
 #include <limits>
+#include <string>
 
 namespace Velmora {
 namespace GenericContainer {
@@ -51,8 +52,10 @@ void setUpAnalyzerRate(EssenceAnalyzer& analyzer, const Templates::Rational<int>
 Templates::Rational<int> analyzerRate(EssenceAnalyzer& analyzer)
 {
     const Templates::Rational<int> own = analyzer.editRate();
-    VELMORA_ASSERT(InvalidValue, own.numerator() > 0 && own.denominator() > 0,
-                   "The analyzer's own edit rate must be above 0");
+    if (own.numerator() <= 0 || own.denominator() <= 0)
+        VELMORA_THROW(InvalidValue, ("The analyzer's own edit rate is " + std::to_string(own.numerator()) + "/" +
+                                     std::to_string(own.denominator()) + "; it must be above 0")
+                                        .c_str());
     return own;
 }
 

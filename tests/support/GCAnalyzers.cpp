@@ -201,7 +201,9 @@ bool Scripted<Kind>::nextEditUnit(EditUnit& unit)
                         ? settings.unitDuration
                         : Rational<int>(static_cast<int>(settings.samplesPerUnit) * ownRate().denominator(),
                                         ownRate().numerator());
-    if (settings.startTimecode.isDefined()) {
+    if (!settings.timecodes.empty()) {
+        unit.timeCode = settings.timecodes[delivered % settings.timecodes.size()];
+    } else if (settings.startTimecode.isDefined()) {
         Utils::TimeCode tc = settings.startTimecode;
         for (unsigned long long i = 0; i < delivered; ++i)
             ++tc;
@@ -257,7 +259,7 @@ template <typename Kind>
 Utils::TimeCode Scripted<Kind>::currentTimeCode()
 {
     record("currentTimeCode");
-    return settings.startTimecode;
+    return settings.timecodes.empty() ? settings.startTimecode : settings.timecodes.front();
 }
 
 template <typename Kind>

@@ -63,6 +63,8 @@ struct Settings {
     bool temporalDependencies = false;
     // Timecode of the first edit unit; undefined: none.
     Velmora::Utils::TimeCode startTimecode;
+    // When not empty: the timecode of each edit unit in turn (and the start).
+    std::vector<Velmora::Utils::TimeCode> timecodes;
     // Stops delivering after `units` yet never answers done.
     bool neverDone = false;
     // When not 0/1: the duration of every edit unit instead of 1/rate.

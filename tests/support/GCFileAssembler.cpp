@@ -241,14 +241,22 @@ AssembledFile assemble(Metadata::PartitionMetadata& metadata, GenericContainer::
 
 std::vector<std::unique_ptr<IndexTables::IndexTableSegment>> indexSegments(const AssembledFile& file)
 {
+    return indexSegments(file.bytes.data() + file.indexStart, file.indexSize);
+}
+
+std::vector<std::unique_ptr<IndexTables::IndexTableSegment>> indexSegments(const unsigned char* bytes,
+                                                                           unsigned long long size)
+{
     std::vector<std::unique_ptr<IndexTables::IndexTableSegment>> segments;
-    DataIO::Memory::MemoryDataSource source(file.bytes.data() + file.indexStart, file.indexSize);
+    DataIO::Memory::MemoryDataSource source(bytes, size);
     KLV::Reader reader(source);
     while (source.remaining() != 0) {
         unsigned long long skipped = 0;
         Templates::auto_ptr<KLV::Packet> packet = reader.nextKLV(skipped, 0);
         if (KLV::isIndexTableKlvSegment(packet->key()))
             segments.emplace_back(new IndexTables::IndexTableSegment(*packet, nullptr));
+        else
+            packet->value().discard();
     }
     return segments;
 }

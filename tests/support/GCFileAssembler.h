@@ -46,5 +46,8 @@ void addMaterialPackage(Velmora::Metadata::PartitionMetadata& metadata,
 
 // The footer's index segments, parsed back.
 std::vector<std::unique_ptr<Velmora::IndexTables::IndexTableSegment>> indexSegments(const AssembledFile& file);
+// Every index segment of the bytes, in file order.
+std::vector<std::unique_ptr<Velmora::IndexTables::IndexTableSegment>>
+indexSegments(const unsigned char* bytes, unsigned long long size);
 
 } // namespace GCTesting

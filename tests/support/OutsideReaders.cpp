@@ -67,15 +67,16 @@ OutsideReading expectOutsideReadersAccept(const std::string& path, const char* g
     OutsideReading reading;
     const std::string file = quoted(path);
 
-    // Demuxes every stream without probing its packets: the essence of most
-    // tests is synthetic and would not decode. The note of ffmpeg's command
+    // Demuxes every stream and copies every packet without probing them:
+    // the essence of most tests is synthetic and would not decode, nor show
+    // ffmpeg a key frame to start copying at. The note of ffmpeg's command
     // line on a channel layout it guesses is not about the file.
     if (installed("ffmpeg", "ffmpeg")) {
         int status = -1;
         const std::string out =
             runCommand(std::string(timeLimit) +
                            "ffmpeg -nostdin -v warning -guess_layout_max 0 -nofind_stream_info -i " + file +
-                           " -map 0 -c copy -f null - 2>&1",
+                           " -map 0 -c copy -copyinkf -f null - 2>&1",
                        &status);
         EXPECT_EQ(0, status) << "ffmpeg on " << path << ":\n" << out;
         EXPECT_EQ("", out) << "ffmpeg on " << path;

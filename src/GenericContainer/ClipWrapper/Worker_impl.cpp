@@ -5,6 +5,7 @@
 #include "Exceptions/Exceptions.h"
 #include "GenericContainer/ClipWrapper/KLVLengthUpdater.h"
 #include "GenericContainer/EditUnit.h"
+#include "GenericContainer/RateRatio.h"
 #include "Utils/Padding.h"
 
 #include <cstring>
@@ -243,15 +244,11 @@ bool Worker_impl::readEditUnit(AnalyzerEntry& entry, DataIO::Chain& output, Rati
     Rational<long long> end(static_cast<long long>(packageCount() + 1));
     end /= rate;
     processIndexEntryTemporalOffset(entry.extendedEntry, entry.temporalOffset, entry.position, end);
-    // The multiplexer's gathering limit: a hundredth of a period early.
-    Rational<long long> margin(1);
-    margin /= rate;
-    margin /= 100LL;
-    const Rational<long long> limit = end - margin;
 
     EditUnit element;
     Rational<long long> clock = entry.position;
     clock += entry.temporalOffset;
+    Rational<long long> last;
     do {
         EditUnit unit;
         if (!entry.analyzer->nextEditUnit(unit) || !unit.valid)
@@ -260,6 +257,7 @@ bool Worker_impl::readEditUnit(AnalyzerEntry& entry, DataIO::Chain& output, Rati
         const Rational<long long> unitDuration(unit.duration);
         entry.position += unitDuration;
         clock += unitDuration;
+        last = unitDuration;
         element.duration += unit.duration;
         element.flags = unit.flags;
         element.keyFrameOffset = unit.keyFrameOffset;
@@ -269,7 +267,7 @@ bool Worker_impl::readEditUnit(AnalyzerEntry& entry, DataIO::Chain& output, Rati
         // A unit without duration would never reach the limit.
         if (!(unitDuration > 0LL))
             break;
-    } while (clock < limit);
+    } while (!packageFilled(clock, end, d.rate_, last));
     if (!element.valid)
         return false;
     if (entry.analyzer.get() == d.timecodeAnalyzer)

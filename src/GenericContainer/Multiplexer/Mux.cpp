@@ -13,6 +13,7 @@
 #include "Utils/Padding.h"
 
 #include <limits>
+#include <string>
 
 namespace Velmora {
 namespace GenericContainer {
@@ -39,8 +40,11 @@ int kagRounded(unsigned int kag, int size, unsigned int kl)
 {
     const unsigned long long rounded =
         static_cast<unsigned long long>(size) + Utils::alignBytes(kag, static_cast<unsigned long long>(size), kl);
-    VELMORA_ASSERT(InvalidValue, rounded <= static_cast<unsigned long long>(std::numeric_limits<int>::max()),
-                   "The padded size rounded up to the KAG does not fit 31 bits");
+    if (rounded > static_cast<unsigned long long>(std::numeric_limits<int>::max()))
+        VELMORA_THROW(InvalidValue, ("The padded size " + std::to_string(size) + " rounded up to the KAG of " +
+                                     std::to_string(kag) + " is " + std::to_string(rounded) +
+                                     " bytes, more than 2147483647")
+                                        .c_str());
     return static_cast<int>(rounded);
 }
 
@@ -318,8 +322,9 @@ Templates::auto_ptr<Source> Mux::commit()
         bool essence = false;
         for (int kind = ITEM_COMPOUND; kind <= ITEM_DATA; ++kind)
             essence = essence || !m.lists[kind].empty();
-        VELMORA_ASSERT(InvalidState, essence,
-                       "A multiplexer needs an essence analyzer besides the system item, which never ends");
+        if (!essence)
+            VELMORA_THROW(InvalidState, "A multiplexer needs an essence analyzer besides the system item, which "
+                                        "never ends");
     }
     for (int& padding : d.itemPadding)
         if (padding > 0)
