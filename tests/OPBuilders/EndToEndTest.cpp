@@ -3,6 +3,7 @@
 // rewritten in place; read back by ffprobe, ffmpeg, mediainfo, the layout
 // checker and the project's reader.
 #include "GCAnalyzers.h"
+#include "GCFileAssembler.h"
 #include "GCReplay.h"
 #include "MXFLayoutChecker.h"
 #include "OPBuilderTesting.h"
@@ -92,10 +93,7 @@ Op1a writeOp1a(const VelmoraTest::TempDir& dir)
     MXFIO::Creator creator(builder->metadata(), sink, 4096, 0);
     creator.addEssenceContainer(source, MXFIO::INDEX_NONE, MXFIO::INDEX_ALL_SEGMENTS, false,
                                 MXFIO::INDEX_SEGMENT_CHOOSE);
-    for (int call = 0; call < 100000; ++call)
-        if (creator.writeUnit(true) == MXFIO::PullCreator::DONE)
-            break;
-    creator.finishWork(sink);
+    GCTesting::pushAll(creator, sink);
     // The file package is complete now: the clip durations follow it, in
     // the header and in the footer that outside readers prefer.
     builder->update();
@@ -230,10 +228,7 @@ void writeAtom(AtomFile& file, const VelmoraTest::TempDir& dir, const char* name
     MXFIO::Creator creator(file.builder->metadata(), sink, 4096, 0);
     creator.addEssenceContainer(file.source, MXFIO::INDEX_NONE, MXFIO::INDEX_ALL_SEGMENTS, false,
                                 MXFIO::INDEX_SEGMENT_CHOOSE);
-    for (int call = 0; call < 100000; ++call)
-        if (creator.writeUnit(true) == MXFIO::PullCreator::DONE)
-            break;
-    creator.finishWork(sink);
+    GCTesting::pushAll(creator, sink);
     file.builder->update();
     const unsigned long long footer = creator.partitionPacks().rbegin()->first;
     for (unsigned long long offset : {0ULL, footer}) {

@@ -84,10 +84,7 @@ TEST(WritersIndexDuration, FooterSegmentStatesItsDuration)
             MXFIO::Creator creator(metadata, sink, 0, 0);
             creator.addEssenceContainer(source, MXFIO::INDEX_ALL_SEGMENTS, MXFIO::INDEX_ALL_SEGMENTS, false,
                                         MXFIO::INDEX_SEGMENT_CHOOSE);
-            for (int call = 0; call < 1000; ++call)
-                if (creator.writeUnit(true) == MXFIO::PullCreator::DONE)
-                    break;
-            creator.finishWork(sink);
+            GCTesting::pushAll(creator, sink);
             sink.flush();
         }
         const std::vector<unsigned char> bytes = VelmoraTest::readFile(path);

@@ -239,6 +239,16 @@ AssembledFile assemble(Metadata::PartitionMetadata& metadata, GenericContainer::
     return file;
 }
 
+void pushAll(MXFIO::Creator& creator, DataIO::RandomAccessDataSink& sink)
+{
+    for (int call = 0; call < 1000000; ++call)
+        if (creator.writeUnit(true) == MXFIO::PullCreator::DONE)
+            break;
+    if (creator.status() != MXFIO::PullCreator::DONE)
+        throw std::runtime_error("the creator did not finish");
+    creator.finishWork(sink);
+}
+
 std::vector<std::unique_ptr<IndexTables::IndexTableSegment>> indexSegments(const AssembledFile& file)
 {
     return indexSegments(file.bytes.data() + file.indexStart, file.indexSize);

@@ -5,7 +5,9 @@
 // generator's index segments, and the random index pack.
 #pragma once
 
+#include "DataIO/RandomAccessDataSink.h"
 #include "GenericContainer/Source.h"
+#include "MXFIO/Creator.h"
 #include "MXFIO/IndexTableGenerator.h"
 #include "Metadata/PartitionMetadata.h"
 #include "Templates/Rational.h"
@@ -43,6 +45,10 @@ AssembledFile assemble(Velmora::Metadata::PartitionMetadata& metadata, Velmora::
 void addMaterialPackage(Velmora::Metadata::PartitionMetadata& metadata,
                         const std::vector<Velmora::Metadata::Structural::SourcePackage*>& files,
                         const Velmora::Types::UniversalLabel& container);
+
+// Writes every unit the push creator pulls (closing the partitions), then
+// patches its deferred bytes into the sink.
+void pushAll(Velmora::MXFIO::Creator& creator, Velmora::DataIO::RandomAccessDataSink& sink);
 
 // The footer's index segments, parsed back.
 std::vector<std::unique_ptr<Velmora::IndexTables::IndexTableSegment>> indexSegments(const AssembledFile& file);
