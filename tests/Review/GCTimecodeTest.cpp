@@ -101,64 +101,52 @@ TimecodeTrack timecodeTrack(Structural::SourcePackage& package)
 TEST(GCTimecode, TrackOfTheBuilders)
 {
     using Components = std::vector<std::pair<long long, long long>>;
-    const long long oneHour25 = 25LL * 3600;
+    using Timecodes = std::vector<Utils::TimeCode>;
+    const long long hour = 25LL * 3600;
+    // Frames 0 to 10, then 8 to 13: a jump back by three frames.
+    const Timecodes back25 = runs(25, {{0, 11}, {8, 6}}), back50 = runs(50, {{0, 11}, {8, 6}}),
+                    back60 = runs(60, {{0, 11}, {8, 6}});
+    const Components backComponents = {{0, 11}, {8, 6}};
+    const Options none, suppress{false, false, true}, standIn{true, false, false}, replace{true, true, false};
     struct Case {
         const char* name;
         bool clip;
         int fps;
         Options options;
-        std::vector<Utils::TimeCode> timecodes; // empty: the analyzer has none
+        Timecodes timecodes; // empty: the analyzer has none
         unsigned long long units;
         Components expected;
     } cases[] = {
-        {"25 fps, back by three frames", false, 25, {}, runs(25, {{0, 11}, {8, 6}}), 17, {{0, 11}, {8, 6}}},
-        {"50 fps, back by three frames", false, 50, {}, runs(50, {{0, 11}, {8, 6}}), 17, {{0, 11}, {8, 6}}},
-        {"60 fps, back by three frames", false, 60, {}, runs(60, {{0, 11}, {8, 6}}), 17, {{0, 11}, {8, 6}}},
-        {"50 fps, forward by three frames", false, 50, {}, runs(50, {{0, 5}, {8, 5}}), 10, {{0, 5}, {8, 5}}},
-        {"discontinuities suppressed",
+        {"25 fps, back by three frames", false, 25, none, back25, 17, backComponents},
+        {"50 fps, back by three frames", false, 50, none, back50, 17, backComponents},
+        {"60 fps, back by three frames", false, 60, none, back60, 17, backComponents},
+        {"50 fps, forward by three frames",
          false,
-         25,
-         {false, false, true},
-         runs(25, {{0, 11}, {8, 6}}),
-         17,
-         {{0, 17}}},
-        {"default start without a source timecode", false, 25, {true, false, false}, {}, 5, {{oneHour25, 5}}},
+         50,
+         none,
+         runs(50, {{0, 5}, {8, 5}}),
+         10,
+         {{0, 5}, {8, 5}}},
+        {"discontinuities suppressed", false, 25, suppress, back25, 17, {{0, 17}}},
+        {"default start without a source timecode", false, 25, standIn, {}, 5, {{hour, 5}}},
         {"default start behind the source timecode",
          false,
          25,
-         {true, false, false},
-         runs(25, {{10 * oneHour25, 5}}),
+         standIn,
+         runs(25, {{10 * hour, 5}}),
          5,
-         {{10 * oneHour25, 5}}},
+         {{10 * hour, 5}}},
         {"default start replacing the source timecode",
          false,
          25,
-         {true, true, false},
-         runs(25, {{10 * oneHour25, 3}, {0, 2}}),
+         replace,
+         runs(25, {{10 * hour, 3}, {0, 2}}),
          5,
-         {{oneHour25, 5}}},
-        {"clip wrapper, back by three frames",
-         true,
-         25,
-         {},
-         runs(25, {{0, 11}, {8, 6}}),
-         17,
-         {{0, 11}, {8, 6}}},
-        {"clip wrapper, 50 fps, back by three frames",
-         true,
-         50,
-         {},
-         runs(50, {{0, 11}, {8, 6}}),
-         17,
-         {{0, 11}, {8, 6}}},
-        {"clip wrapper, discontinuities suppressed",
-         true,
-         25,
-         {false, false, true},
-         runs(25, {{0, 11}, {8, 6}}),
-         17,
-         {{0, 17}}},
-        {"clip wrapper, default start", true, 25, {true, false, false}, {}, 5, {{oneHour25, 5}}},
+         {{hour, 5}}},
+        {"clip wrapper, back by three frames", true, 25, none, back25, 17, backComponents},
+        {"clip wrapper, 50 fps, back by three frames", true, 50, none, back50, 17, backComponents},
+        {"clip wrapper, discontinuities suppressed", true, 25, suppress, back25, 17, {{0, 17}}},
+        {"clip wrapper, default start", true, 25, standIn, {}, 5, {{hour, 5}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
