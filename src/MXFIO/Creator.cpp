@@ -154,7 +154,8 @@ struct Creator::Impl : public CreatorListener {
                 skip -= sliceSize;
                 continue;
             }
-            const unsigned long long take = sliceSize - skip < size - bytes.size() ? sliceSize - skip : size - bytes.size();
+            const unsigned long long wanted = size - bytes.size();
+            const unsigned long long take = sliceSize - skip < wanted ? sliceSize - skip : wanted;
             bytes.insert(bytes.end(), (*it)->begin() + skip, (*it)->begin() + skip + take);
             skip = 0;
         }
@@ -207,6 +208,7 @@ Creator::Status Creator::writeUnit(Packs::PartitionPack::PartitionStatus status)
 {
     impl_->refuseAfterFailure();
     DataIO::Chain chain;
+    impl_->unitPack.reset();
     const Status state = nextUnit(status, chain);
     impl_->recordIndexSegments(chain);
     impl_->push(chain);
@@ -217,6 +219,7 @@ Creator::Status Creator::writeUnit(bool closing)
 {
     impl_->refuseAfterFailure();
     DataIO::Chain chain;
+    impl_->unitPack.reset();
     const Status state = nextUnit(closing, chain);
     impl_->recordIndexSegments(chain);
     impl_->push(chain);
@@ -249,26 +252,35 @@ void Creator::finishWork(DataIO::RandomAccessDataSink& sink)
 void Creator::completeIndexDurations(DataIO::RandomAccessDataSink& sink)
 {
     // A constant-size segment written before the end of its essence says
-    // IndexDuration 0; a later copy of it (the footer's) knows the duration,
-    // and readers that take the first copy need it there too.
+    // IndexDuration 0; a copy written after it (the footer's) knows the
+    // duration, and readers that take the first copy need it there too.
     typedef Templates::vector<ConstantSegment> Segments;
+    typedef Templates::map<Templates::pair<unsigned long long, unsigned long long>,
+                           Templates::map<unsigned long long, unsigned long long>>
+        Known;
     const Segments& segments = impl_->segments;
-    for (Segments::const_iterator early = segments.begin(); early != segments.end(); ++early) {
-        if (early->duration != 0)
+    Known known; // (IndexSID, BodySID) -> start -> duration
+    for (Segments::const_iterator it = segments.begin(); it != segments.end(); ++it)
+        if (it->duration != 0)
+            known[Templates::pair<unsigned long long, unsigned long long>(it->indexSID, it->bodySID)][it->start] =
+                it->duration;
+    for (Segments::const_iterator it = segments.begin(); it != segments.end(); ++it) {
+        if (it->duration != 0)
             continue;
-        for (Segments::const_iterator later = early + 1; later != segments.end(); ++later) {
-            if (later->duration == 0 || later->indexSID != early->indexSID || later->bodySID != early->bodySID ||
-                later->start != early->start)
-                continue;
-            unsigned char bytes[8];
-            for (int i = 0; i < 8; ++i)
-                bytes[i] = static_cast<unsigned char>(later->duration >> (56 - 8 * i));
-            const unsigned long long target = impl_->startOffset + early->durationAt;
-            const unsigned long long reached = sink.seek(target);
-            VELMORA_ASSERT(InvalidValue, reached == target, "Patch position lies beyond the end of the sink");
-            sink.write(bytes, 8);
-            break;
-        }
+        Known::const_iterator stream =
+            known.find(Templates::pair<unsigned long long, unsigned long long>(it->indexSID, it->bodySID));
+        if (stream == known.end())
+            continue;
+        Templates::map<unsigned long long, unsigned long long>::const_iterator copy = stream->second.find(it->start);
+        if (copy == stream->second.end())
+            continue;
+        unsigned char bytes[8];
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = static_cast<unsigned char>(copy->second >> (56 - 8 * i));
+        const unsigned long long target = impl_->startOffset + it->durationAt;
+        const unsigned long long reached = sink.seek(target);
+        VELMORA_ASSERT(InvalidValue, reached == target, "Patch position lies beyond the end of the sink");
+        sink.write(bytes, 8);
     }
 }
 
