@@ -85,6 +85,23 @@ bool seconds(long long n, const Types::Rational& rate, Fraction& out)
 
 enum Answer { UNKNOWN, SPAN, NO_ANSWER };
 
+// Track i of the package with its sequence and data definition, when it is
+// a timeline track whose sequence has one.
+struct TrackParts {
+    const TimelineTrack* track = nullptr;
+    const Sequence* sequence = nullptr;
+    const Types::UniversalLabel* definition = nullptr;
+};
+
+TrackParts partsOf(const GenericPackage& package, unsigned int i)
+{
+    TrackParts parts;
+    parts.track = dynamic_cast<const TimelineTrack*>(package.track(i));
+    parts.sequence = parts.track ? parts.track->sequence() : nullptr;
+    parts.definition = parts.sequence ? parts.sequence->dataDefinition() : nullptr;
+    return parts;
+}
+
 // The model's package duration: UNKNOWN for -1/1, SPAN with the span, or
 // NO_ANSWER where the file is not consistent enough to say.
 Answer modelDuration(const GenericPackage& package, Fraction& span)
@@ -92,11 +109,11 @@ Answer modelDuration(const GenericPackage& package, Fraction& span)
     Fraction earliest{0, 1}, latest{0, 1};
     bool found = false;
     for (unsigned int i = 0; i < package.tracksCount(); ++i) {
-        const TimelineTrack* track = dynamic_cast<const TimelineTrack*>(package.track(i));
-        const Sequence* sequence = track ? track->sequence() : nullptr;
-        const Types::UniversalLabel* definition = sequence ? sequence->dataDefinition() : nullptr;
-        if (!definition || !isEssenceDataDefinition(*definition))
+        const TrackParts parts = partsOf(package, i);
+        if (!parts.definition || !isEssenceDataDefinition(*parts.definition))
             continue;
+        const TimelineTrack* track = parts.track;
+        const Sequence* sequence = parts.sequence;
         const Types::Length* duration = sequence->duration();
         const Types::Position* origin = track->origin();
         const Types::Rational* rate = track->editRate();
@@ -141,11 +158,11 @@ Answer modelDuration(const GenericPackage& package, Fraction& span)
 bool modelStart(const GenericPackage& package, unsigned char& base, long long& start, const Types::Boolean*& drop)
 {
     for (unsigned int i = 0; i < package.tracksCount(); ++i) {
-        const TimelineTrack* track = dynamic_cast<const TimelineTrack*>(package.track(i));
-        const Sequence* sequence = track ? track->sequence() : nullptr;
-        const Types::UniversalLabel* definition = sequence ? sequence->dataDefinition() : nullptr;
-        if (!definition || !isTimecodeDataDefinition(*definition))
+        const TrackParts parts = partsOf(package, i);
+        if (!parts.definition || !isTimecodeDataDefinition(*parts.definition))
             continue;
+        const TimelineTrack* track = parts.track;
+        const Sequence* sequence = parts.sequence;
         const Types::Rational* rate = track->editRate();
         if (!rate || rate->denominator() == 0)
             return false;

@@ -1,10 +1,11 @@
 # cmake -DCXX=<clang++> -DHEADER=<Area/Name.h> -DWORK=<dir> -DINCLUDES=<dir;dir> [-DPCH=<file>]
-#       -P HeaderAlone.cmake
+#       [-DPOINTERS=ON] -P HeaderAlone.cmake
 #
-# Compiles a translation unit that includes HEADER alone, then one that also
-# destroys every SharedPtr and auto_ptr specialization that unit names, the
-# way a host destroys what the header hands it: a pointer to a type that the
-# header only forward-declares is refused (-Werror=delete-incomplete).
+# Compiles a translation unit that includes HEADER alone; with POINTERS (the
+# header names owning pointers), then one that also destroys every SharedPtr
+# and auto_ptr specialization that unit names, the way a host destroys what
+# the header hands it: a pointer to a type that the header only
+# forward-declares is refused (-Werror=delete-incomplete).
 cmake_minimum_required(VERSION 3.25)
 
 set(flags -std=c++17 -fsyntax-only -Wall -Wextra -Werror -Werror=delete-incomplete)
@@ -21,6 +22,14 @@ string(MAKE_C_IDENTIFIER "${HEADER}" name)
 file(MAKE_DIRECTORY ${WORK})
 set(alone ${WORK}/${name}.cpp)
 file(WRITE ${alone} "#include \"${HEADER}\"\n")
+
+if(NOT POINTERS)
+  execute_process(COMMAND ${CXX} ${flags} ${alone} RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${HEADER} does not compile alone:\n${errors}")
+  endif()
+  return()
+endif()
 
 # The specializations of the library's owning pointers, from the AST.
 execute_process(

@@ -49,16 +49,8 @@ TEST(S302MCutShort, TheDecodedDataIsHandedOutThenTheStreamEnds)
             stream.push_back(i % 5 == 0 ? static_cast<unsigned char>(i / 5 + 1) : 0);
         Source source(sourceOf(stream));
 
-        Bytes got;
         int failures = 0;
-        for (int guard = 0; !source.endOfStream() && guard < 100; ++guard) {
-            try {
-                Templates::auto_ptr<DataIO::Slice> slice = source.read(0);
-                got.insert(got.end(), slice->begin(), slice->end());
-            } catch (const Exceptions::NotEnoughData&) {
-                ++failures;
-            }
-        }
+        const Bytes got = readUntilEnd(source, failures);
         EXPECT_TRUE(source.endOfStream());
         EXPECT_EQ(0, failures);
         const unsigned frames = c.present / 5;
