@@ -93,6 +93,9 @@ struct Seeker::Impl {
     Templates::vector<unsigned int> byPosition;
     unsigned int reorderedTrackNumber = 0;
 
+    // The reader's RIP when it lists a partition of the BodySID; a RIP that
+    // does not leaves the partitions to be found by walking them.
+    Templates::SharedPtr<const Packs::RandomIndexPack> ripOfBody() const;
     void chooseIndexProvider(const Templates::SharedPtr<ContentStorageProfile>& profile);
     void choosePartitionProvider();
     void applyProfile(const Templates::SharedPtr<ContentStorageProfile>& profile);
@@ -113,6 +116,14 @@ struct Seeker::Impl {
     bool elementStreamOffset(long long editUnit, const ElementRecord& record, unsigned long long& streamOffset);
 };
 
+Templates::SharedPtr<const Packs::RandomIndexPack> Seeker::Impl::ripOfBody() const
+{
+    Templates::SharedPtr<const Packs::RandomIndexPack> rip = reader.rip();
+    if (rip.get() == nullptr || rip->sidIndexedMap().count(bodySID) == 0)
+        return Templates::SharedPtr<const Packs::RandomIndexPack>();
+    return rip;
+}
+
 void Seeker::Impl::chooseIndexProvider(const Templates::SharedPtr<ContentStorageProfile>& profile)
 {
     Templates::SharedPtr<IndexTableCache> cache(new IndexTableCompleteCache(indexSID, bodySID), true);
@@ -121,7 +132,7 @@ void Seeker::Impl::chooseIndexProvider(const Templates::SharedPtr<ContentStorage
         indexProvider = Templates::SharedPtr<IndexTableProvider>(streamingProvider, true);
         return;
     }
-    if (reader2 != nullptr && reader.rip().get() != nullptr) {
+    if (reader2 != nullptr && ripOfBody().get() != nullptr) {
         Partition* footer = reader2->footerPartition();
         if (footer != nullptr) {
             Templates::vector<SegmentPtr> segments =
@@ -155,7 +166,7 @@ void Seeker::Impl::choosePartitionProvider()
             new StreamingPartitionProvider(streamingProvider->reader(), bodySID), true);
         return;
     }
-    Templates::SharedPtr<const Packs::RandomIndexPack> rip = reader.rip();
+    Templates::SharedPtr<const Packs::RandomIndexPack> rip = ripOfBody();
     if (reader2 != nullptr && rip.get() != nullptr) {
         partitionProvider =
             Templates::SharedPtr<PartitionProvider>(new EstimatePartitionProvider(*reader2, *rip, bodySID), true);
@@ -173,7 +184,7 @@ void Seeker::Impl::applyProfile(const Templates::SharedPtr<ContentStorageProfile
         return;
     if (profile->editUnitsPerPartition(count) != ContentStorageProfile::ANSWER_FIXED)
         return;
-    Templates::SharedPtr<const Packs::RandomIndexPack> rip = reader.rip();
+    Templates::SharedPtr<const Packs::RandomIndexPack> rip = ripOfBody();
     if (reader2 == nullptr || rip.get() == nullptr)
         return;
     partitionProvider = Templates::SharedPtr<PartitionProvider>(
