@@ -451,7 +451,10 @@ struct ContentStorageReader::Impl {
     // walked over once.
     bool seeksByWalking()
     {
-        walking = !clipWrapped && seeker_->editUnitByteCount() == 0 && !seeker_->hasIndexTable();
+        // Packages are counted by their first key; a body that starts with
+        // fill gives none to count by, and keeps the estimate.
+        walking = !clipWrapped && !KLV::isFillItem(firstElementKey) && seeker_->editUnitByteCount() == 0 &&
+                  !seeker_->hasIndexTable();
         return walking;
     }
 

@@ -118,7 +118,7 @@ bool BaseElementEssenceReader::ownElement(const KLV::Key& key) const
     if (sameElement(key, key_))
         return true;
     return ElementKeys::namesTrackByNumber(key) &&
-           ElementKeys::withoutElementCount(ElementKeys::trackNumberOf(key)) ==
+           ElementKeys::withoutElementCount(key2TrackNumber(key)) ==
                ElementKeys::withoutElementCount(trackNumber_);
 }
 

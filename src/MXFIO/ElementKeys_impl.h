@@ -13,13 +13,6 @@ namespace ElementKeys {
 // Byte 13 (the element count) does not tell elements apart.
 inline unsigned int withoutElementCount(unsigned int trackNumber) { return trackNumber & 0xFF00FFFFu; }
 
-inline unsigned int trackNumberOf(const KLV::Key& key)
-{
-    const unsigned char* k = key.rawBuffer();
-    return (static_cast<unsigned int>(k[12]) << 24) | (static_cast<unsigned int>(k[13]) << 16) |
-           (static_cast<unsigned int>(k[14]) << 8) | static_cast<unsigned int>(k[15]);
-}
-
 // A key of one item of the SMPTE registry (category 1) other than fill:
 // essence under a private key (06.0e.2b.34.01.02.01.05.0e.09...) or under
 // a key version no generic container names still carries its track number

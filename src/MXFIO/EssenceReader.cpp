@@ -262,7 +262,7 @@ struct EssenceReader::Impl {
             return &exact->second;
         if (!ElementKeys::namesTrackByNumber(key))
             return nullptr;
-        const auto byNumber = numberToTrack.find(ElementKeys::withoutElementCount(ElementKeys::trackNumberOf(key)));
+        const auto byNumber = numberToTrack.find(ElementKeys::withoutElementCount(key2TrackNumber(key)));
         return byNumber != numberToTrack.end() ? &byNumber->second : nullptr;
     }
 

@@ -19,6 +19,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "reading")
 FUZZ = os.path.join(HERE, "..", "..", "fuzz")
+sys.path.insert(0, FUZZ)
+from klvwalk import packets  # noqa: E402  (offset, key, header size, value length)
 
 FILL = bytes.fromhex("060e2b34010101020301021001000000")
 PACK = bytes.fromhex("060e2b34020501010d01020101")
@@ -26,20 +28,6 @@ SEGMENT = bytes.fromhex("060e2b34025301010d01020101100100")
 RIP = bytes.fromhex("060e2b34020501010d01020101110100")
 LOCAL_SET = bytes.fromhex("060e2b340253")
 TIMELINE_TRACK = bytes.fromhex("060e2b34025301010d010101013b00")
-
-
-def packets(data):
-    """(offset, key, header size, value length) of each packet, in order."""
-    at = 0
-    while at + 17 <= len(data):
-        first = data[at + 16]
-        if first < 0x80:
-            length, head = first, 17
-        else:
-            n = first & 0x7F
-            length, head = int.from_bytes(data[at + 17:at + 17 + n], "big"), 17 + n
-        yield at, bytes(data[at:at + 16]), head, length
-        at += head + length
 
 
 def items(data, at, head, length):
