@@ -246,6 +246,16 @@ ESSENCE_SEEDS = ["clip_pcm_frame_index", "private_key_data", "index_past_end", "
 READER_SEEDS = ["set_past_area", "hbc_inside_set", "index_past_end", "truncated_no_index", "rip_without_body"]
 
 
+# GStreamer's JPEG 2000 file under the label IMF tools write for progressive
+# frame wrapping (version byte 0D, byte 14 = 06); a seed only, the tests
+# patch the label themselves.
+def jpeg2000_p1(src):
+    data = bytearray(src)
+    replace_all(data, bytes.fromhex("060e2b34040101070d010301020c0100"),
+                bytes.fromhex("060e2b340401010d0d010301020c0600"))
+    return data
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for name, source, patch in FIXTURES:
@@ -255,6 +265,10 @@ def main():
             f.write(bytes(patch(src)))
     for name in ESSENCE_SEEDS:
         shutil.copyfile(os.path.join(OUT, name + ".mxf"), os.path.join(FUZZ, "essence", "corpus", "seed_reading_" + name))
+    with open(os.path.join(HERE, "gst_jpeg2000.mxf"), "rb") as f:
+        p1 = jpeg2000_p1(f.read())
+    with open(os.path.join(FUZZ, "essence", "corpus", "seed_reading_jpeg2000_p1"), "wb") as f:
+        f.write(bytes(p1))
     for name in READER_SEEDS:
         shutil.copyfile(os.path.join(OUT, name + ".mxf"),
                         os.path.join(FUZZ, "mxfreader", "corpus", "reading_" + name))
