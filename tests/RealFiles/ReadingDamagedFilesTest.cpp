@@ -178,14 +178,7 @@ TEST(ReadingDamagedFiles, RipWithoutTheBodySIDFallsBackToThePartitionWalk)
 {
     OpenFile file(readingFixture("rip_without_body"));
     ASSERT_NO_THROW(MXFIO::ContentStorageReader(file.reader, file.containerData(), true, true, noProfile()));
-    for (const GenericPackage* p : packagesOf(file)) {
-        for (EssenceReader::IndexTableHandlingMode mode :
-             {EssenceReader::USE_INDEX_TABLES, EssenceReader::IGNORE_INDEX_TABLES}) {
-            SCOPED_TRACE(std::string(dynamic_cast<const MaterialPackage*>(p) ? "material" : "file") + " package, " +
-                         (mode == EssenceReader::USE_INDEX_TABLES ? "with the index" : "in file order"));
-            expectProbed("op1a_mpeg2_pcm", readInMode(file, *p, mode));
-        }
-    }
+    expectProbedInBothModes(file, "op1a_mpeg2_pcm");
     const std::vector<Probed> probed = probedPackets("op1a_mpeg2_pcm");
     auto reader = essenceReader(file, *file.material());
     for (unsigned int e : {9u, 2u, 5u}) {

@@ -47,13 +47,7 @@ TEST(ReadingJpeg2000, LabelsOfEveryWrappingReadAsFfprobeDoes)
             dynamic_cast<const FileDescriptor*>(file.filePackages().front()->descriptor());
         ASSERT_NE(nullptr, descriptor);
         EXPECT_EQ(c.wrapping, essenceContainerInfo(*descriptor->essenceContainer()).wrapping);
-        for (const GenericPackage* p : packagesOf(file)) {
-            for (EssenceReader::IndexTableHandlingMode mode :
-                 {EssenceReader::USE_INDEX_TABLES, EssenceReader::IGNORE_INDEX_TABLES}) {
-                SCOPED_TRACE(mode == EssenceReader::USE_INDEX_TABLES ? "with the index" : "in file order");
-                expectProbed("gst_jpeg2000", readInMode(file, *p, mode));
-            }
-        }
+        expectProbedInBothModes(file, "gst_jpeg2000");
         VelmoraTest::TempDir dir;
         VelmoraTest::writeFile(dir.file("j2k.mxf"), bytes);
         const Dump dump = mxfdump(dir.file("j2k.mxf"));

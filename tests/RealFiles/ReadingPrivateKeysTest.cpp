@@ -47,14 +47,7 @@ TEST(ReadingPrivateKeys, DataTrackUnderAPrivateKeyReadsAsFfprobeReadsTheUnpatche
     const Bytes privatePrefix = VelmoraTest::hex("06 0e 2b 34 01 02 01 05 0e 09 06 01 16 01 03 00");
     ASSERT_NE(bytes.end(), std::search(bytes.begin(), bytes.end(), privatePrefix.begin(), privatePrefix.end()));
     OpenFile file(bytes);
-    for (const GenericPackage* p : packagesOf(file)) {
-        for (EssenceReader::IndexTableHandlingMode mode :
-             {EssenceReader::USE_INDEX_TABLES, EssenceReader::IGNORE_INDEX_TABLES}) {
-            SCOPED_TRACE(std::string(dynamic_cast<const MaterialPackage*>(p) ? "material" : "file") + " package, " +
-                         (mode == EssenceReader::USE_INDEX_TABLES ? "with the index" : "in file order"));
-            expectProbed("op1a_mpeg2_pcm", readInMode(file, *p, mode));
-        }
-    }
+    expectProbedInBothModes(file, "op1a_mpeg2_pcm");
 }
 
 TEST(ReadingPrivateKeys, SeeksLandWhereTheIndexSays)

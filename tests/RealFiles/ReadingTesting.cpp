@@ -21,6 +21,18 @@ std::vector<Delivery> readInMode(EssenceReadingTesting::OpenFile& file, const Ge
     return EssenceReadingTesting::readAll(*reader);
 }
 
+void expectProbedInBothModes(EssenceReadingTesting::OpenFile& file, const std::string& fixture)
+{
+    for (const GenericPackage* p : EssenceReadingTesting::packagesOf(file)) {
+        for (MXFIO::EssenceReader::IndexTableHandlingMode mode :
+             {MXFIO::EssenceReader::USE_INDEX_TABLES, MXFIO::EssenceReader::IGNORE_INDEX_TABLES}) {
+            SCOPED_TRACE(std::string(dynamic_cast<const MaterialPackage*>(p) ? "material" : "file") + " package, " +
+                         (mode == MXFIO::EssenceReader::USE_INDEX_TABLES ? "with the index" : "in file order"));
+            EssenceReadingTesting::expectProbed(fixture, readInMode(file, *p, mode));
+        }
+    }
+}
+
 Dump mxfdump(const std::string& path)
 {
     int status = -1;

@@ -22,6 +22,10 @@ std::vector<Delivery> readInMode(EssenceReadingTesting::OpenFile& file,
                                  const Velmora::Metadata::Structural::GenericPackage& package,
                                  Velmora::MXFIO::EssenceReader::IndexTableHandlingMode mode);
 
+// Every package of the file, with the index and in file order, delivers
+// ffprobe's packets of the fixture.
+void expectProbedInBothModes(EssenceReadingTesting::OpenFile& file, const std::string& fixture);
+
 struct Dump {
     int status;
     std::string output;

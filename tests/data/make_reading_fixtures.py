@@ -4,7 +4,8 @@ patching the committed ffmpeg files: structures that real files from other
 writers have and that ffmpeg does not write, and the damage of files that
 must not read as complete. Each patch keeps every other byte where it was.
 Rerunning reproduces the outputs in tests/data/reading byte for byte, copies
-them as seeds into the essence and file-reader fuzz corpora, and records
+them as seeds into the essence and file-reader fuzz corpora (with the
+descriptor fixtures of tests/data/realfiles), and records
 ffprobe's packets of the clip-wrapped file (the others keep the essence of
 the file they were made from, whose packets tests/data already holds).
 
@@ -27,7 +28,6 @@ PACK = bytes.fromhex("060e2b34020501010d01020101")
 SEGMENT = bytes.fromhex("060e2b34025301010d01020101100100")
 RIP = bytes.fromhex("060e2b34020501010d01020101110100")
 LOCAL_SET = bytes.fromhex("060e2b340253")
-TIMELINE_TRACK = bytes.fromhex("060e2b34025301010d010101013b00")
 
 
 def items(data, at, head, length):
@@ -243,6 +243,7 @@ FIXTURES = [
 # essence structures, the file reader's the partition and header damage.
 ESSENCE_SEEDS = ["clip_pcm_frame_index", "private_key_data", "index_past_end", "duplicate_track_number",
                  "truncated_no_index", "rip_without_body"]
+REALFILES_SEEDS = ["iab", "mga", "timedtext", "jpeg2000"]
 READER_SEEDS = ["set_past_area", "hbc_inside_set", "index_past_end", "truncated_no_index", "rip_without_body"]
 
 
@@ -269,6 +270,10 @@ def main():
         p1 = jpeg2000_p1(f.read())
     with open(os.path.join(FUZZ, "essence", "corpus", "seed_reading_jpeg2000_p1"), "wb") as f:
         f.write(bytes(p1))
+    # The newer descriptor classes, written with the library (tests/data/realfiles).
+    for name in REALFILES_SEEDS:
+        shutil.copyfile(os.path.join(HERE, "realfiles", name + ".mxf"),
+                        os.path.join(FUZZ, "essence", "corpus", "seed_realfiles_" + name))
     for name in READER_SEEDS:
         shutil.copyfile(os.path.join(OUT, name + ".mxf"),
                         os.path.join(FUZZ, "mxfreader", "corpus", "reading_" + name))
