@@ -444,6 +444,22 @@ struct ContentStorageReader::Impl {
         return true;
     }
 
+    // The next partition's body lies after what the current one gave: a
+    // body that starts before (areas that overlap in a damaged file) would
+    // give packets again, or out of their order.
+    void requireAfter(const Partition& next, unsigned long long reached) const
+    {
+        if (next.bodyAbsoluteOffset() >= reached)
+            return;
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "The body of partition (0x%llx) starts at 0x%llx, before 0x%llx, where the body of partition "
+                      "(0x%llx) ended: their areas overlap.",
+                      next.partitionAbsoluteOffset(), next.bodyAbsoluteOffset(), reached,
+                      current->partitionAbsoluteOffset());
+        VELMORA_THROW(InvalidFormat, text);
+    }
+
     // Without an index or a constant edit-unit size, where an edit unit
     // starts is known only by counting content packages from the body's
     // start: a proportional estimate lands inside an element, on another
@@ -665,11 +681,13 @@ Templates::auto_ptr<KLV::Packet> ContentStorageReader::nextKLV(unsigned long lon
         source.seek(m.nextPacketOffset);
     Templates::auto_ptr<KLV::Packet> packet = m.current->nextBodyKLV(maxSkip);
     while (packet.get() == nullptr) {
+        const unsigned long long reached = source.absoluteOffset();
         Partition* next = m.reader->nextPartition(m.current, m.bodySID);
         if (next == nullptr) {
             m.current = nullptr;
             return packet;
         }
+        m.requireAfter(*next, reached);
         m.current = next;
         next->rewind();
         packet = next->nextBodyKLV(maxSkip);
