@@ -1,10 +1,13 @@
 // Whole-file bytes through the file reader: the forward and backward
-// partition walks, the footer searches, the RIP loads, every partition's
+// partition walks, the footer searches, the RIP loads, the first partitions'
 // header metadata, index segments and body packets, and the forward-only
 // parser. Besides not crashing, each walk keeps its order: forward steps
 // reach greater offsets, backward steps smaller ThisPartition values, each
 // partition starts with a partition pack key, index segments lie in their
-// index area and body packets after the body start, in increasing order.
+// index area and body packets after the body start, in increasing order;
+// header metadata that loads had every set of its area end inside it.
+#include "../PlainKLV.h"
+
 #include "StandardDictionary.h"
 
 #include "DataIO/DataSource.h"
@@ -25,6 +28,13 @@
 using namespace Velmora;
 
 namespace {
+
+// The work per input is bounded so that a short run explores: the contents
+// of the first partitions, the first packets of each body, the first items
+// of the forward-only parser.
+const size_t PARTITION_CONTENTS_CAP = 8;
+const size_t BODY_PACKET_CAP = 64;
+const unsigned long long SEQUENTIAL_CAP = 256;
 
 void require(bool condition)
 {
@@ -89,9 +99,26 @@ private:
     void handleUnknown(Templates::auto_ptr<KLV::Packet>) override { ++items; }
 };
 
-void partitionContents(MXFIO::Partition* p, size_t size)
+// Header metadata that loads took every set whole from its area: a set
+// that runs past the area's end is refused, never cut short.
+void metadataInside(MXFIO::Partition* p, const uint8_t* data, size_t size)
 {
-    attempt([&] { p->metadata(); });
+    bool loaded = false;
+    attempt([&] { loaded = p->metadata().get() != nullptr; });
+    if (!loaded)
+        return;
+    const unsigned long long end = p->indexTableAbsoluteOffset();
+    PlainKLV::Packet packet;
+    for (unsigned long long at = p->metadataAbsoluteOffset();
+         at < end && PlainKLV::packetAt(data, size, at, packet); at = packet.end()) {
+        if (packet.key[4] == 0x02)
+            require(packet.end() <= end);
+    }
+}
+
+void partitionContents(MXFIO::Partition* p, const uint8_t* data, size_t size)
+{
+    metadataInside(p, data, size);
     attempt([&] {
         unsigned long long last = 0;
         for (size_t n = 0;; ++n) {
@@ -107,7 +134,7 @@ void partitionContents(MXFIO::Partition* p, size_t size)
     });
     attempt([&] {
         unsigned long long last = 0;
-        for (size_t n = 0;; ++n) {
+        for (size_t n = 0; n < BODY_PACKET_CAP; ++n) {
             require(n <= size / 17 + 1);
             Templates::auto_ptr<KLV::Packet> k = p->nextBodyKLV(32);
             if (k.get() == nullptr)
@@ -163,17 +190,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     });
     attempt([&] { reader.loadRipFromFooter(); });
-    for (MXFIO::Partition* p : forward)
-        partitionContents(p, size);
+    for (size_t i = 0; i < forward.size() && i < PARTITION_CONTENTS_CAP; ++i)
+        partitionContents(forward[i], data, size);
     attempt([&] {
         if (MXFIO::Partition* p = reader.lastLoadedPartition())
-            partitionContents(p, size);
+            partitionContents(p, data, size);
     });
 
     Stream stream(data, size);
     Counting sequential(stream);
     attempt([&] {
-        while (sequential.next(16))
+        while (sequential.items < SEQUENTIAL_CAP && sequential.next(16))
             require(sequential.items <= bound);
     });
     return 0;

@@ -64,6 +64,9 @@ struct OpenFile {
     Velmora::Templates::SharedPtr<Velmora::Metadata::PartitionMetadata> metadata;
 };
 
+// The material package first, then every file package.
+std::vector<const Velmora::Metadata::Structural::GenericPackage*> packagesOf(const OpenFile& file);
+
 std::unique_ptr<Velmora::MXFIO::EssenceReader> essenceReader(OpenFile& file,
                                                              const Velmora::Metadata::Structural::GenericPackage& p);
 
@@ -89,6 +92,9 @@ struct Probed {
     unsigned long long pos;
 };
 std::vector<Probed> probedPackets(const std::string& fixture);
+// Deliveries against ffprobe's packets of the fixture in the same order,
+// with one TrackID per stream.
+void expectProbed(const std::string& fixture, const std::vector<Delivery>& got);
 
 // The PCM label made clip-wrapped wherever it occurs (byte 14 from 01 to 02).
 Bytes clipWrappedPCM(const Bytes& file);

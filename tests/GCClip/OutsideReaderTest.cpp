@@ -11,6 +11,7 @@
 #include "GCClipTesting.h"
 #include "GCFileAssembler.h"
 #include "GenericContainerTesting.h"
+#include "OutsideReaders.h"
 #include "StandardDictionary.h"
 #include "TestSupport.h"
 
@@ -26,14 +27,6 @@ using VelmoraTest::haveTool;
 using VelmoraTest::runCommand;
 
 namespace {
-
-const Types::UniversalLabel& bwfClipWrapped()
-{
-    static const unsigned char bytes[16] = {0x06, 0x0e, 0x2b, 0x34, 0x04, 0x01, 0x01, 0x01,
-                                            0x0d, 0x01, 0x03, 0x01, 0x02, 0x06, 0x02, 0x00};
-    static const Types::UniversalLabel label(bytes);
-    return label;
-}
 
 // Hands the wrapper's content on and keeps each updater with the stream
 // offset of its unit, as a writer does.
@@ -83,18 +76,17 @@ TEST(OutsideReaders, PatchedPCMClip)
         const unsigned packages = 10;
         GenericContainerTesting::MetadataPtr metadata =
             GenericContainerTesting::headerMetadata(VelmoraDictionary::standardDictionary());
-        GenericContainer::ClipWrapper::Wrapper wrapper(metadata, bwfClipWrapped(), Rational<int>(25),
+        GenericContainer::ClipWrapper::Wrapper wrapper(metadata, GCTesting::pcmClipWrapped(), Rational<int>(25),
                                                        SharedPtr<DataIO::BufferSliceSource>(), 0);
         wrapper.kagSize(kag);
         GCTesting::Settings s;
         s.units = packages;
         s.samplesPerUnit = 1920;
-        s.bounded = 3840;
         s.seed = 4;
+        s.clipWrapped = true;
         GCTesting::PCMAnalyzer* pcm = new GCTesting::PCMAnalyzer(s);
         wrapper.addAnalyzer(GCTesting::shared(pcm));
         Templates::auto_ptr<GenericContainer::Source> source = wrapper.commit();
-        pcm->descriptor->essenceContainer(&bwfClipWrapped());
 
         RecordingSource recording(*source);
         GCTesting::AssembledFile file = GCTesting::assemble(*metadata, recording, MXFIO::INDEX_SEGMENT_CHOOSE);
@@ -118,8 +110,9 @@ TEST(OutsideReaders, PatchedPCMClip)
         const std::string raw = dir.file("clip.raw");
         runCommand("ffmpeg -v error -y -i '" + path + "' -map 0:a:0 -f s16le '" + raw + "'");
         EXPECT_EQ(GCTesting::syntheticBytes(4, 0, packages * 3840ULL), VelmoraTest::readFile(raw));
-        EXPECT_EQ("400\n", runCommand("mediainfo --Inform='General;%Duration%' '" + path + "'"));
-        EXPECT_EQ("Clip (BWF)\n", runCommand("mediainfo --Inform='Audio;%Format_Settings_Wrapping%' '" + path + "'"));
+        const VelmoraTest::OutsideReading reading = VelmoraTest::expectOutsideReadersAccept(path);
+        EXPECT_EQ("400", reading.mediainfoValue("General", "Duration"));
+        EXPECT_EQ("Clip (BWF)", reading.mediainfoValue("Audio", "Format_Settings_Wrapping"));
     }
 }
 
