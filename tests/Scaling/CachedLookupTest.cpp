@@ -38,41 +38,40 @@ IndexEntry entryOf(long long editUnit, unsigned long long base = 0)
                       base + 1000 + 64 * static_cast<unsigned long long>(editUnit));
 }
 
-// A header, one body partition per segment of PER_SEGMENT entries, a footer
-// with the last segment again, and a RIP: the Seeker reads the bodies as
-// its edit units ask for them.
-Bytes segmentedFile()
+// A header, bodies body partitions of one segment of PER_SEGMENT entries
+// each (the one at repeated with its segment twice), a footer with the
+// segment after theirs, and a RIP: the Seeker reads the bodies as its edit
+// units ask for them.
+Bytes segmentedFile(long long bodies, long long repeated = -1)
 {
     PartitionPlan header;
     header.kind = 2;
     std::vector<PartitionPlan> plans = {header};
-    SegmentPlan last;
-    for (long long s = 0; s < SEGMENTS; ++s) {
+    for (long long s = 0; s <= bodies; ++s) {
         SegmentPlan segment;
         segment.start = s * PER_SEGMENT;
         segment.duration = PER_SEGMENT;
         for (long long e = segment.start; e < segment.start + PER_SEGMENT; ++e)
             segment.entries.push_back(entryOf(e));
-        PartitionPlan body;
-        body.bodySID = 1;
-        body.indexSID = 2;
-        body.bodyOffset = 64 * static_cast<unsigned long long>(segment.start);
-        body.segments.push_back(segmentBytes(segment));
-        body.body = klv(elementKey(PICTURE), 64 * PER_SEGMENT - 20);
-        plans.push_back(body);
-        last = segment;
+        const bool footer = s == bodies;
+        PartitionPlan p;
+        p.kind = footer ? 4 : 3;
+        p.bodySID = footer ? 0 : 1;
+        p.indexSID = 2;
+        p.bodyOffset = 64 * static_cast<unsigned long long>(segment.start);
+        p.segments.push_back(segmentBytes(segment));
+        if (s == repeated)
+            p.segments.push_back(segmentBytes(segment));
+        if (!footer)
+            p.body = klv(elementKey(PICTURE), 64 * PER_SEGMENT - 20);
+        plans.push_back(p);
     }
-    PartitionPlan footer;
-    footer.kind = 4;
-    footer.indexSID = 2;
-    footer.segments.push_back(segmentBytes(last));
-    plans.push_back(footer);
     return craftFile(plans);
 }
 
 struct Seeking {
     Seeking()
-        : opened(segmentedFile(), true),
+        : opened(segmentedFile(SEGMENTS - 1), true),
           seeker(*opened.reader, true, 1, 2, false, SharedPtr<MXFIO::ContentStorageProfile>())
     {
     }
@@ -202,30 +201,9 @@ TEST(CachedLookup, ChangedSegmentsAnswerAsTheyAreNow)
 // the provider may answer with the second, which nothing else holds.
 TEST(CachedLookup, EntriesOfARepeatedSegment)
 {
-    PartitionPlan header;
-    header.kind = 2;
-    std::vector<PartitionPlan> plans = {header};
     // Four bodies and the footer; the Seeker reads the first two as it is
     // made, and the fourth repeats its segment.
-    for (long long s = 0; s < 5; ++s) {
-        SegmentPlan segment;
-        segment.start = s * PER_SEGMENT;
-        segment.duration = PER_SEGMENT;
-        for (long long e = segment.start; e < segment.start + PER_SEGMENT; ++e)
-            segment.entries.push_back(entryOf(e));
-        PartitionPlan p;
-        p.kind = s == 4 ? 4 : 3;
-        p.bodySID = s == 4 ? 0 : 1;
-        p.indexSID = 2;
-        p.bodyOffset = 64 * static_cast<unsigned long long>(segment.start);
-        p.segments.push_back(segmentBytes(segment));
-        if (s == 3)
-            p.segments.push_back(segmentBytes(segment));
-        if (s != 4)
-            p.body = klv(elementKey(PICTURE), 64 * PER_SEGMENT - 20);
-        plans.push_back(p);
-    }
-    const Bytes file = craftFile(plans);
+    const Bytes file = segmentedFile(4, 3);
     struct Case {
         const char* name;
         std::function<long long(MXFIO::Seeker&, long long)> ask;
