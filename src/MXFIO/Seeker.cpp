@@ -519,6 +519,20 @@ bool Seeker::gopInfo(long long editUnit, signed char& temporalOffset, unsigned c
     return true;
 }
 
+bool Seeker::learnFirstSegment()
+{
+    if (impl_->firstSegment.get() != nullptr || impl_->streamingProvider == nullptr)
+        return false;
+    SourcePosition keep(impl_->reader.source());
+    impl_->readFirstSegment();
+    if (impl_->firstSegment.get() == nullptr)
+        return false;
+    impl_->elements.clear();
+    impl_->byPosition.clear();
+    impl_->reorderedTrackNumber = 0;
+    return true;
+}
+
 void Seeker::setContentStorageProfile(Templates::SharedPtr<ContentStorageProfile> profile)
 {
     if (profile.get() == nullptr)
