@@ -509,6 +509,23 @@ struct ContentStorageReader::Impl {
         }
     }
 
+    // Where an edit unit's content package starts. Following a file whose
+    // index does not hold it (or holds nothing yet) and whose edit units are
+    // not of one size, the content packages walked give it: no estimate.
+    bool streamOffsetOf(long long editUnit, unsigned long long& offset)
+    {
+        if (editUnit == 0) {
+            offset = 0;
+            return true;
+        }
+        if (tracker != nullptr && streaming && seeker_->editUnitByteCount() == 0 &&
+            tracker->packageStart(editUnit, offset))
+            return true;
+        if (tracker != nullptr && streaming && seeker_->editUnitByteCount() == 0 && !seeker_->hasIndexTable())
+            return false;
+        return seeker_->editUnitToStreamOffset(editUnit, offset);
+    }
+
     // A partition pack's key is written at `at`.
     bool atPartitionPack(unsigned long long at, unsigned long long end)
     {
@@ -604,7 +621,7 @@ ContentStorageReader::ContentStorageReader(Reader& reader, EssenceContainerData&
             impl_->rewindToBody();
         }
         if (impl_->streaming && impl_->reader2 != nullptr) {
-            impl_->tracker = new StreamingDurationTracker(*impl_->seeker_, impl_->bodySID, impl_->indexSID);
+            impl_->tracker = new StreamingDurationTracker(*impl_->seeker_, impl_->bodySID);
             const Rational<long long> measured = impl_->streamingDuration();
             if (impl_->metadataInfo_.duration == UNKNOWN)
                 impl_->metadataInfo_.duration = measured;
@@ -647,7 +664,7 @@ bool ContentStorageReader::seek(long long editUnit)
         editUnit = 0;
     impl_->editUnitCounter = editUnit;
     unsigned long long offset = 0;
-    if (!impl_->seeker_->editUnitToStreamOffset(editUnit, offset))
+    if (!impl_->streamOffsetOf(editUnit, offset))
         return false;
     return impl_->positionAt(offset, editUnit);
 }

@@ -482,10 +482,17 @@ bool Seeker::gopInfo(long long editUnit, signed char& temporalOffset, unsigned c
             next = SegmentPtr();
         const auto* before = dynamic_cast<const IndexTables::IndexTableSegmentWithGOPInfo*>(previous.get());
         const auto* after = dynamic_cast<const IndexTables::IndexTableSegmentWithGOPInfo*>(next.get());
-        if (before == nullptr && after == nullptr)
-            segment->updateMissingIndex(rel, segment);
-        else
-            segment->updateMissingInfo(before, after);
+        try {
+            if (before == nullptr && after == nullptr)
+                segment->updateMissingIndex(rel, segment);
+            else
+                segment->updateMissingInfo(before, after);
+        } catch (const Exceptions::NotImplemented&) {
+            // A file still being written may not hold the segments that
+            // complete the GOP yet: the entry's own facts are what is known.
+            if (!impl_->streaming)
+                throw;
+        }
         record = &segment->gopInfo(rel);
     }
     temporalOffset = entry->temporalOffset();

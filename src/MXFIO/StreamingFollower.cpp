@@ -241,8 +241,8 @@ bool firstPackageWritten(DataIO::RandomAccessDataSource& source, unsigned long l
 // ---------------------------------------------------------------------------
 // StreamingDurationTracker
 
-StreamingDurationTracker::StreamingDurationTracker(Seeker& seeker, unsigned int bodySID, unsigned int indexSID)
-    : seeker_(seeker), reader_(providerReader(seeker)), bodySID_(bodySID), indexSID_(indexSID)
+StreamingDurationTracker::StreamingDurationTracker(Seeker& seeker, unsigned int bodySID)
+    : seeker_(seeker), reader_(providerReader(seeker)), bodySID_(bodySID)
 {
 }
 
@@ -253,16 +253,11 @@ void StreamingDurationTracker::refresh(bool elementsKnown, OpenClip* clip)
     KeepPosition keep(source);
     // The index provider looks for new partitions as it answers.
     SegmentPtr last = seeker_.indexTableProvider().lastSegment();
-    if (last.get() != nullptr) {
-        if (last->indexEntryCount() > 0) {
-            entriesIndexed_ = true;
-            const long long start = last->indexStartPosition().value();
-            const long long duration = last->indexDuration().value();
-            if (duration > 0 && start >= 0 && start <= std::numeric_limits<long long>::max() - duration)
-                indexed_ = std::max(indexed_, start + duration);
-        } else if (last->editUnitByteCount() != nullptr && last->editUnitByteCount()->value() != 0) {
-            constantIndexed_ = true;
-        }
+    if (last.get() != nullptr && last->indexEntryCount() > 0) {
+        const long long start = last->indexStartPosition().value();
+        const long long duration = last->indexDuration().value();
+        if (duration > 0 && start >= 0 && start <= std::numeric_limits<long long>::max() - duration)
+            indexed_ = std::max(indexed_, start + duration);
     }
     if (broken_ || footer_ || (!elementsKnown && clip == nullptr))
         return;
@@ -270,18 +265,6 @@ void StreamingDurationTracker::refresh(bool elementsKnown, OpenClip* clip)
     if (clip == nullptr)
         jump(end);
     walk(end, clip);
-    reported_ = std::max(reported_, count());
-}
-
-long long StreamingDurationTracker::count() const
-{
-    if (!elementsKnown_)
-        return 0;
-    if (footer_ || indexSID_ == 0 || constantIndexed_ || seeker_.editUnitByteCount() != 0)
-        return counted_;
-    if (entriesIndexed_)
-        return std::min(counted_, std::max(indexed_, 0LL));
-    return notIndexed_ ? counted_ : 0;
 }
 
 bool StreamingDurationTracker::lastPackageStart(unsigned long long& unit, unsigned long long& offset) const
@@ -290,6 +273,14 @@ bool StreamingDurationTracker::lastPackageStart(unsigned long long& unit, unsign
         return false;
     unit = startUnit_;
     offset = startOffset_;
+    return true;
+}
+
+bool StreamingDurationTracker::packageStart(long long unit, unsigned long long& offset) const
+{
+    if (unit < startsFrom_ || unit >= counted_ || unit - startsFrom_ >= static_cast<long long>(starts_.size()))
+        return false;
+    offset = starts_[static_cast<size_t>(unit - startsFrom_)];
     return true;
 }
 
@@ -332,6 +323,9 @@ void StreamingDurationTracker::jump(unsigned long long end)
     partition_ = target;
     at_ = absolute;
     counted_ = static_cast<long long>(unit);
+    // Edit units before it are found through the index.
+    startsFrom_ = counted_;
+    starts_.clear();
 }
 
 void StreamingDurationTracker::walk(unsigned long long end, OpenClip* clip)
@@ -360,15 +354,6 @@ void StreamingDurationTracker::walk(unsigned long long end, OpenClip* clip)
             Partition* next = reader_.partitionAtOffset(at_ - runIn);
             if (next == nullptr || next->partitionAbsoluteOffset() != at_)
                 return;
-            // The first partition after essence tells whether segments of
-            // the IndexSID follow the essence they index.
-            if (counted_ > 0 && !entriesIndexed_ && !constantIndexed_) {
-                const Packs::PartitionPack& pack = next->partitionPack();
-                if (pack.indexSID() == indexSID_ && pack.indexByteCount() != 0)
-                    entriesIndexed_ = true;
-                else
-                    notIndexed_ = true;
-            }
             if (next->partitionPack().partitionKind() == Packs::PartitionPack::FOOTER_PARTITION) {
                 footer_ = true;
                 footerPartition_ = next;
@@ -393,6 +378,8 @@ void StreamingDurationTracker::walk(unsigned long long end, OpenClip* clip)
                     started_ = true;
                     startUnit_ = static_cast<unsigned long long>(counted_);
                     startOffset_ = partition_->partitionPack().bodyOffset() + (at_ - partition_->bodyAbsoluteOffset());
+                    if (counted_ - startsFrom_ == static_cast<long long>(starts_.size()))
+                        starts_.push_back(startOffset_);
                 }
                 if (seeker_.elementIndex(key, true) == 0)
                     ++counted_;

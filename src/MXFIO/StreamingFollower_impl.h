@@ -5,6 +5,7 @@
 
 #include "DataIO/RandomAccessDataSource.h"
 #include "Platform/Memory.h"
+#include "Templates/Containers.h"
 
 namespace Velmora {
 namespace MXFIO {
@@ -59,34 +60,31 @@ bool firstPackageWritten(DataIO::RandomAccessDataSource& source, unsigned long l
 // a walk over the key and length of each body packet, each read once, that
 // starts where an index entry or the constant edit-unit byte count puts the
 // last known content package. A package is complete once its last element
-// is wholly written.
-//
-// A container with an IndexSID is counted as its index shows it: indexed
-// edit unit by edit unit, only the edit units its segments hold (their
-// reordering and stream offsets are known, so seeks land where they will in
-// the finished file); with a constant byte count, or when the partition
-// after its first essence carries no segment of it, every complete one.
-// Until one of these shows, none. The count never goes down.
+// is wholly written. The walk keeps the stream offset of each package it
+// meets past the index, so that those can be sought before their index
+// segment is written.
 class StreamingDurationTracker {
 public:
     VELMORA_CLASS_ALLOCATION
 
     // The seeker must use the streaming index provider.
-    StreamingDurationTracker(Seeker& seeker, unsigned int bodySID, unsigned int indexSID);
+    StreamingDurationTracker(Seeker& seeker, unsigned int bodySID);
     StreamingDurationTracker(const StreamingDurationTracker&) = delete;
     StreamingDurationTracker& operator=(const StreamingDurationTracker&) = delete;
 
     // elementsKnown: the seeker knows the elements of a content package;
     // clip: the container's clip when it is clip-wrapped, else null.
     void refresh(bool elementsKnown, OpenClip* clip);
-    // Complete edit units; until the footer, a container indexed edit unit
-    // by edit unit counts only those its index segments hold.
-    long long editUnits() const { return reported_; }
+    // Complete edit units.
+    long long editUnits() const { return counted_; }
     // The walk reached the footer: nothing more will come.
     bool completed() const { return footer_; }
     // The last content package start met: edit unit `unit` starts at stream
     // offset `offset`. False before the first.
     bool lastPackageStart(unsigned long long& unit, unsigned long long& offset) const;
+    // The stream offset of a complete edit unit the walk met past the
+    // index; false for one it did not.
+    bool packageStart(long long unit, unsigned long long& offset) const;
     // The footer partition, once the walk has reached it.
     Partition* footer() const { return footerPartition_; }
 
@@ -94,18 +92,9 @@ private:
     void jump(unsigned long long end);
     void walk(unsigned long long end, OpenClip* clip);
 
-    long long count() const;
-
     Seeker& seeker_;
     Reader2& reader_;
     unsigned int bodySID_;
-    unsigned int indexSID_;
-    long long reported_ = 0;
-    // What the index shows: segments with entries; a constant byte count;
-    // a partition after essence without a segment of the IndexSID.
-    bool entriesIndexed_ = false;
-    bool constantIndexed_ = false;
-    bool notIndexed_ = false;
     Partition* partition_ = nullptr;
     unsigned long long at_ = 0;
     long long counted_ = 0;
@@ -118,6 +107,9 @@ private:
     bool started_ = false;
     unsigned long long startUnit_ = 0;
     unsigned long long startOffset_ = 0;
+    // Stream offsets of the packages met from edit unit startsFrom_ on.
+    long long startsFrom_ = 0;
+    Templates::vector<unsigned long long> starts_;
 };
 
 } // namespace MXFIO

@@ -124,6 +124,7 @@ TEST_P(Following, DeliversEveryElementOnceWithinTheDurationAndSeeksAsTheFinished
     VelmoraTest::GrowingFileSource laterSource(file);
     std::unique_ptr<OpenReader> later;
     std::vector<Landing> laterLandings;
+    long long laterKnown = 0, laterIndexed = 0;
 
     for (unsigned writes = 1;; ++writes) {
         const bool more = writer.step();
@@ -136,8 +137,9 @@ TEST_P(Following, DeliversEveryElementOnceWithinTheDurationAndSeeksAsTheFinished
         stages.push_back({file.published(), follower.essence->duration()});
         if (later == nullptr && (writes >= 7 || !more)) {
             later.reset(new OpenReader(laterSource, false));
-            const long long known = editUnitsOf(later->essence->duration());
-            laterLandings = landings(*later->essence, clip ? 1 : known);
+            laterKnown = editUnitsOf(later->essence->duration());
+            laterIndexed = editUnitsOf(later->essence->indexableDuration());
+            laterLandings = landings(*later->essence, clip ? 1 : laterKnown);
         }
         if (!more)
             break;
@@ -160,15 +162,30 @@ TEST_P(Following, DeliversEveryElementOnceWithinTheDurationAndSeeksAsTheFinished
         before = stage.duration;
     }
     EXPECT_EQ(finished.duration, stages.back().duration);
+    // Seeks of a reader opened part way into what it knew by then, and of
+    // the follower once the file is finished (with what it learnt late from
+    // the index), land where the finished file's reader lands. Where the
+    // finished file has an index, the reader opened part way is held to it
+    // only within the index it had: past it, no reader knows the key frames.
     ASSERT_NE(nullptr, later);
+    const long long all = clip ? 1 : editUnitsOf(finished.duration);
+    const std::vector<Landing> expected = landings(*finishedReader.essence, all);
+    ASSERT_LE(laterLandings.size(), expected.size());
     if (!clip) {
-        // A seek after the follower's end; the finished file's landings.
-        const long long known = static_cast<long long>(laterLandings.size());
-        EXPECT_LE(known, editUnitsOf(finished.duration));
-        EXPECT_EQ(landings(*finishedReader.essence, known), laterLandings);
-    } else {
-        EXPECT_EQ(landings(*finishedReader.essence, 1), laterLandings);
+        EXPECT_LE(laterKnown, all);
     }
+    const long long compared = clip ? 1
+                               : finishedReader.essence->indexableDuration() > 0 ? std::min(laterIndexed, laterKnown)
+                                                                                 : laterKnown;
+    if (essence == Essence::DV) {
+        // Without an index, seeks estimate from the bytes an edit unit takes:
+        // each lands on its own element.
+        for (const Landing& l : expected)
+            EXPECT_EQ(finished.deliveries[static_cast<size_t>(l.editUnit)].keyOffset, l.keyOffset) << l.editUnit;
+    }
+    for (long long n = 0; n < compared && n < static_cast<long long>(laterLandings.size()); ++n)
+        EXPECT_EQ(expected[static_cast<size_t>(n)], laterLandings[static_cast<size_t>(n)]);
+    EXPECT_EQ(expected, landings(*follower.essence, all));
 }
 
 std::string rowName(const testing::TestParamInfo<Row>& info)

@@ -1,0 +1,131 @@
+// ffmpeg's files grown a few KB at a time, as a copy of a file being
+// written arrives: the reader is built as soon as the header metadata is
+// there and refreshes after every piece.
+#include "StreamingTesting.h"
+
+#include "TestSupport.h"
+
+#include "DataIO/Memory/MemoryDataSource.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+using namespace StreamingTesting;
+using namespace Velmora;
+using Templates::Rational;
+
+namespace {
+
+// ffprobe's packets of the fixture: key offset -> value size.
+std::map<unsigned long long, unsigned long long> probedPackets(const std::string& fixture)
+{
+    std::map<unsigned long long, unsigned long long> out;
+    std::ifstream in(VelmoraTest::dataFile(fixture + ".elements.csv"));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string stream, size, pos;
+        std::getline(fields, stream, ',');
+        std::getline(fields, size, ',');
+        std::getline(fields, pos, ',');
+        out[std::stoull(pos)] = std::stoull(size);
+    }
+    return out;
+}
+
+struct Case {
+    const char* fixture;
+    const char* what;
+    unsigned long long piece;
+};
+
+class GrownInPieces : public testing::TestWithParam<Case> {};
+
+TEST_P(GrownInPieces, DeliversWhatFFprobeListsWithinTheDuration)
+{
+    const Case& c = GetParam();
+    const Bytes whole = VelmoraTest::fixtureBytes(std::string(c.fixture) + ".mxf");
+    VelmoraTest::GrowingFile file;
+    VelmoraTest::GrowingFileSource source(file);
+    std::unique_ptr<OpenReader> follower;
+    std::vector<Delivery> got;
+    std::vector<std::pair<unsigned long long, Rational<long long>>> stages;
+    for (unsigned long long at = 0; at < whole.size(); at += c.piece) {
+        const unsigned long long n = std::min(c.piece, whole.size() - at);
+        file.write(at, whole.data() + at, n);
+        if (at + n == whole.size())
+            file.finish();
+        else
+            file.publish();
+        if (follower == nullptr) {
+            try {
+                follower.reset(new OpenReader(source, false));
+            } catch (const Exceptions::BaseException&) {
+                continue; // the header metadata is not all there yet
+            }
+        }
+        follower->essence->refreshSource();
+        readAvailable(*follower->essence, got);
+        stages.push_back(std::make_pair(file.published(), follower->essence->duration()));
+    }
+    ASSERT_NE(nullptr, follower);
+
+    DataIO::Memory::MemoryDataSource memory(whole.data(), whole.size());
+    OpenReader finished(memory, true);
+    std::vector<Delivery> expected;
+    readAvailable(*finished.essence, expected);
+    EXPECT_EQ(expected, got);
+    std::map<unsigned long long, unsigned long long> packets;
+    for (const Delivery& d : got)
+        packets[d.keyOffset] = d.value.size();
+    EXPECT_EQ(probedPackets(c.fixture), packets);
+
+    // Edit units whose every element is there within a prefix of the file.
+    std::map<unsigned int, std::vector<unsigned long long>> ends;
+    for (const Delivery& d : expected)
+        ends[d.trackID].push_back(d.end);
+    const Rational<long long> period(1, 25);
+    Rational<long long> before(-1);
+    for (const auto& stage : stages) {
+        SCOPED_TRACE("at " + std::to_string(stage.first) + " bytes");
+        long long present = -1;
+        for (const auto& track : ends) {
+            const long long complete =
+                std::count_if(track.second.begin(), track.second.end(), [&](unsigned long long e) { return e <= stage.first; });
+            present = present < 0 ? complete : std::min(present, complete);
+        }
+        Rational<long long> seconds(period);
+        seconds *= Rational<long long>(present);
+        EXPECT_FALSE(stage.second > seconds);
+        EXPECT_FALSE(stage.second < before) << "the duration went down";
+        before = stage.second;
+    }
+    EXPECT_EQ(finished.essence->duration(), stages.back().second);
+
+    // Once it is all there, the follower seeks as the finished file's reader.
+    MXFIO::EssenceReader::ElementEditUnit a, b;
+    for (long long n = 0; n < static_cast<long long>(ends.begin()->second.size()); ++n) {
+        const Rational<long long> at(n, 25);
+        EXPECT_EQ(finished.essence->seek(at), follower->essence->seek(at)) << n;
+        finished.essence->nextElementEditUnit(4096, a);
+        follower->essence->nextElementEditUnit(4096, b);
+        ASSERT_NE(nullptr, a.packet.get()) << n;
+        ASSERT_NE(nullptr, b.packet.get()) << n;
+        EXPECT_EQ(a.packet->keyAbsoluteOffset(), b.packet->keyAbsoluteOffset()) << n;
+        EXPECT_EQ(a.flags, b.flags) << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FFmpegFiles, GrownInPieces,
+                         testing::Values(Case{"op1a_pipe", "written to a pipe: an open header, the index in the footer", 4096},
+                                         Case{"op1a_mpeg2_longgop_bodies", "index segments in body partitions", 3000},
+                                         Case{"op1a_mpeg2_longgop_bodies", "a cut inside the footer's pack", 2026}),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.fixture) + "_" + std::to_string(info.param.piece);
+                         });
+
+} // namespace
