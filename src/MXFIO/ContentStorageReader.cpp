@@ -621,6 +621,11 @@ ContentStorageReader::ContentStorageReader(Reader& reader, EssenceContainerData&
             impl_->rewindToBody();
         }
         if (impl_->streaming && impl_->reader2 != nullptr) {
+            // A source that says it grows may not hold the BodySID's first
+            // partition yet; any other must.
+            if (impl_->current == nullptr && dynamic_cast<DataIO::StreamingDataSource*>(&reader.source()) == nullptr)
+                fail<Exceptions::NotFound>("bodySIDPartition != 0", "Unable to find partition for the bodySID specified.",
+                                           __LINE__);
             impl_->tracker = new StreamingDurationTracker(*impl_->seeker_, impl_->bodySID);
             const Rational<long long> measured = impl_->streamingDuration();
             if (impl_->metadataInfo_.duration == UNKNOWN)

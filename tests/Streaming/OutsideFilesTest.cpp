@@ -3,9 +3,15 @@
 // there and refreshes after every piece.
 #include "StreamingTesting.h"
 
+#include "GrowingDataSource.h"
 #include "TestSupport.h"
 
 #include "DataIO/Memory/MemoryDataSource.h"
+#include "MXFIO/ContentStorageReader.h"
+#include "MXFIO/Partition.h"
+#include "Metadata/Structural/ContentStorage.h"
+#include "Metadata/Structural/EssenceContainerData.h"
+#include "StandardDictionary.h"
 
 #include <gtest/gtest.h>
 
@@ -127,5 +133,46 @@ INSTANTIATE_TEST_SUITE_P(FFmpegFiles, GrownInPieces,
                          [](const testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.fixture) + "_" + std::to_string(info.param.piece);
                          });
+
+} // namespace
+
+namespace {
+
+// ffmpeg's pipe output up to its first body partition: header metadata that
+// names a BodySID no partition carries yet. A source that says it grows
+// gets a reader that waits for it; any other source holds no such stream.
+TEST(HeaderAlone, WaitsForTheFirstPartitionOnlyOnAGrowingSource)
+{
+    const Bytes whole = VelmoraTest::fixtureBytes("op1a_pipe.mxf");
+    const unsigned long long firstBody = 6144; // where the body partition's pack starts
+    {
+        VelmoraTest::GrowingDataSource plain(whole, firstBody);
+        MXFIO::Reader2 reader(plain, VelmoraDictionary::standardDictionary(), 65536);
+        Templates::SharedPtr<Metadata::PartitionMetadata> metadata = reader.headerPartition()->metadata();
+        Metadata::Structural::EssenceContainerData* data =
+            Metadata::Structural::findPreface(*metadata)->contentStorage()->essenceContainerData(0u);
+        try {
+            MXFIO::ContentStorageReader container(reader, *data, true, true, immediatePolls());
+            ADD_FAILURE() << "a reader without any partition of its BodySID";
+        } catch (const Exceptions::NotFound& e) {
+            EXPECT_NE(std::string::npos, VelmoraTest::N(e.message()).find("Unable to find partition for the bodySID"));
+        }
+    }
+    VelmoraTest::GrowingFile file;
+    file.write(0, whole.data(), firstBody);
+    file.publish();
+    VelmoraTest::GrowingFileSource source(file);
+    OpenReader follower(source, false);
+    EXPECT_FALSE(follower.essence->duration() > Rational<long long>(0));
+    std::vector<Delivery> got;
+    readAvailable(*follower.essence, got);
+    EXPECT_TRUE(got.empty());
+    file.write(firstBody, whole.data() + firstBody, whole.size() - firstBody);
+    file.finish();
+    follower.essence->refreshSource();
+    readAvailable(*follower.essence, got);
+    EXPECT_EQ(probedPackets("op1a_pipe").size(), got.size());
+    EXPECT_EQ(Rational<long long>(1, 5), follower.essence->duration());
+}
 
 } // namespace
