@@ -1,10 +1,12 @@
 // Decoding 64 MiB of SMPTE 302M (stereo, 16 and 24 bits, with a channel
 // status block and F bits as encoders write them) through S302M::Source,
 // against a 256-entry-table bit reversal of the same bytes, run alongside.
-// Prints the ratio of the two per depth; the decoder should stay within 2x.
+// Prints the ratio of the medians per depth; the decoder should stay within 2x.
 // Also demultiplexes 64 MiB of SMPTE 331M sound elements into four stereo
 // streams, against a loop that takes bits 4-27 of every word of the same
 // bytes; it too should stay within 2x.
+#include "BenchRatios.h"
+
 #include "DataIO/BufferSliceSource.h"
 #include "DataIO/Memory/MemoryBlockFactory.h"
 #include "DataIO/Memory/MemoryDataSource.h"
@@ -201,52 +203,23 @@ void BM_WordBits(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
-// Keeps the real time per iteration of each benchmark for the ratios: the
-// median over repetitions where there are any, else the last run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                times[name] = run.GetAdjustedRealTime();
-                medians[name] = true;
-            } else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !medians[name]) {
-                times[name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-    std::map<std::string, bool> medians;
-};
-
 } // namespace
 
-BENCHMARK_TEMPLATE(BM_S302MDecode, 16)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_BitReversal, 16)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_S302MDecode, 24)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_BitReversal, 24)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_S331MDemux)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WordBits)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_S302MDecode, 16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_BitReversal, 16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_S302MDecode, 24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_BitReversal, 24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_S331MDemux)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WordBits)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* bits : {"16", "24"}) {
-        const std::string decode = std::string("BM_S302MDecode<") + bits + ">";
-        const std::string baseline = std::string("BM_BitReversal<") + bits + ">";
-        if (reporter.times.count(decode) && reporter.times.count(baseline) && reporter.times[baseline] > 0)
-            std::printf("%s-bit: 302M decoding / table bit reversal = %.2f (should stay within 2)\n", bits,
-                        reporter.times[decode] / reporter.times[baseline]);
-    }
-    if (reporter.times.count("BM_S331MDemux") && reporter.times.count("BM_WordBits") &&
-        reporter.times["BM_WordBits"] > 0)
-        std::printf("331M demultiplexing / word bit extraction = %.2f (should stay within 2)\n",
-                    reporter.times["BM_S331MDemux"] / reporter.times["BM_WordBits"]);
-    benchmark::Shutdown();
-    return 0;
+    return BenchRatios::runAndPrint(argc, argv, [&](const BenchRatios::Reporter& reporter) {
+        for (const char* bits : {"16", "24"})
+            reporter.printRatio((std::string(bits) + "-bit: 302M decoding against table bit reversal").c_str(),
+                                std::string("BM_S302MDecode<") + bits + ">",
+                                std::string("BM_BitReversal<") + bits + ">", " (should stay within 2)");
+        reporter.printRatio("331M demultiplexing against word bit extraction", "BM_S331MDemux", "BM_WordBits",
+                            " (should stay within 2)");
+    });
 }

@@ -1,7 +1,10 @@
 // The essence parsers over large inputs made at run time, each against a
 // plain scan of the same file in the same run: the PES parser on a program
 // stream against read() with a memchr start-code scan, the AVI reader on an
-// AVI file against read(). Prints the ratio of each pair at the end.
+// AVI file against read(), each read() into page-aligned memory as dd does.
+// Prints the ratio of the medians of each pair at the end.
+#include "BenchRatios.h"
+
 #include "DataIO/File/FileSliceSource.h"
 #include "DataIO/SliceReader.h"
 #include "Essence/AVI/AVIReader.h"
@@ -190,14 +193,14 @@ unsigned long long fileSize(const std::string& path)
 // memchr for the 01.
 unsigned long long plainRead(const std::string& path, bool scan)
 {
-    std::vector<unsigned char> buffer(1 << 20);
+    BenchRatios::PageBuffer buffer(1 << 20);
     int fd = ::open(path.c_str(), O_RDONLY);
     unsigned long long codes = 0, total = 0;
     unsigned char last[2] = {1, 1};
     for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) {
         total += static_cast<unsigned long long>(n);
         if (!scan) {
-            benchmark::DoNotOptimize(buffer[0]);
+            benchmark::DoNotOptimize(buffer.data()[0]);
             continue;
         }
         const unsigned char* p = buffer.data();
@@ -282,37 +285,19 @@ void AVIReaderWalk(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fileSize(path)));
 }
 
-// Keeps the time of every run to print the ratios after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
-BENCHMARK(PlainStartCodeScan)->Unit(benchmark::kMillisecond);
-BENCHMARK(PESParserStream)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainFileRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(AVIReaderWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainStartCodeScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PESParserStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlainFileRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(AVIReaderWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
     std::atexit(removeFiles);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::pair<const char*, const char*> pairs[] = {{"PESParserStream", "PlainStartCodeScan"},
-                                                         {"AVIReaderWalk", "PlainFileRead"}};
-    for (const auto& p : pairs)
-        if (reporter.times.count(p.first) && reporter.times.count(p.second))
-            std::printf("%s / %s = %.2f\n", p.first, p.second,
-                        reporter.times[p.first] / reporter.times[p.second]);
-    return 0;
+    return BenchRatios::runAndPrint(argc, argv, [&](const BenchRatios::Reporter& reporter) {
+        reporter.printRatio("PES parser against read() and a start-code scan", "PESParserStream",
+                            "PlainStartCodeScan");
+        reporter.printRatio("AVI reader against read()", "AVIReaderWalk", "PlainFileRead");
+    });
 }

@@ -1,7 +1,9 @@
 // Frame-wrapping 200,000-byte pictures and two 48 kHz PCM tracks: a Mux is
 // pulled and every slice of its content packages is written with write() to
 // a file, against writing the same slices of prebuilt bytes with write().
-// Prints the ratio; the multiplexer should stay within 1.5x.
+// Prints the ratio of the medians; the multiplexer should stay within 1.5x.
+#include "BenchRatios.h"
+
 #include "DataIO/Chain.h"
 #include "DataIO/Memory/MemoryBlockFactory.h"
 #include "DataIO/Slice.h"
@@ -205,33 +207,16 @@ void BM_PlainWrite(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.bytes));
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.run_name.str()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
-BENCHMARK(BM_MuxWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MuxWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.times.count("BM_MuxWrite") && reporter.times.count("BM_PlainWrite") &&
-        reporter.times["BM_PlainWrite"] > 0)
-        std::printf("multiplexing and writing / plain write() = %.2f (should stay within 1.5)\n",
-                    reporter.times["BM_MuxWrite"] / reporter.times["BM_PlainWrite"]);
-    std::remove(outputPath().c_str());
-    benchmark::Shutdown();
-    return 0;
+    return BenchRatios::runAndPrint(argc, argv, [&](const BenchRatios::Reporter& reporter) {
+        reporter.printRatio("multiplexing and writing against plain write()", "BM_MuxWrite", "BM_PlainWrite",
+                            " (should stay within 1.5)");
+        std::remove(outputPath().c_str());
+    });
 }

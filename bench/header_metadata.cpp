@@ -1,6 +1,9 @@
 // Loading and writing (orders 0 and 1) synthetic header metadata with 5,000
 // and 50,000 source clips in sequences of 1,000, against a plain copy of the
-// same bytes; prints the time per set at 50,000 against that at 5,000.
+// same bytes into page-aligned memory; prints, from the medians, the time
+// per set at 50,000 against that at 5,000 and the load against the copy.
+#include "BenchRatios.h"
+
 #include "StandardDictionary.h"
 
 #include "DataIO/DataSink.h"
@@ -171,7 +174,7 @@ void Write(benchmark::State& state)
 void PlainCopy(benchmark::State& state)
 {
     const Fixture& f = fixture(static_cast<int>(state.range(0)));
-    std::vector<unsigned char> copy(f.bytes.size());
+    BenchRatios::PageBuffer copy(f.bytes.size());
     for (auto _ : state) {
         std::memcpy(copy.data(), f.bytes.data(), f.bytes.size());
         benchmark::ClobberMemory();
@@ -179,49 +182,36 @@ void PlainCopy(benchmark::State& state)
     perSet(state, f.sets);
 }
 
-// Records the time per set of every run to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            auto sets = run.counters.find("sets");
-            if (sets == run.counters.end() || run.iterations == 0)
-                continue;
-            perSet[run.benchmark_name()] =
-                run.GetAdjustedRealTime() / static_cast<double>(sets->second.value);
-        }
-    }
-    std::map<std::string, double> perSet;
-};
-
 } // namespace
 
-BENCHMARK(Load)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(Write)->Args({5000, 0})->Args({50000, 0})->Args({5000, 1})->Args({50000, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainCopy)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Load)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Write)
+    ->Args({5000, 0})
+    ->Args({50000, 0})
+    ->Args({5000, 1})
+    ->Args({50000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(PlainCopy)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const char* pairs[][3] = {
-        {"load", "Load/5000", "Load/50000"},
-        {"write order 0", "Write/5000/0", "Write/50000/0"},
-        {"write order 1", "Write/5000/1", "Write/50000/1"},
-        {"plain copy", "PlainCopy/5000", "PlainCopy/50000"},
-    };
-    std::printf("\ntime per set at 50,000 sets / at 5,000 sets (target at most 1.5):\n");
-    for (auto& p : pairs) {
-        auto a = reporter.perSet.find(p[1]), b = reporter.perSet.find(p[2]);
-        if (a != reporter.perSet.end() && b != reporter.perSet.end())
-            std::printf("  %-14s %.2f\n", p[0], b->second / a->second);
-    }
-    auto load = reporter.perSet.find("Load/50000"), copy = reporter.perSet.find("PlainCopy/50000");
-    if (load != reporter.perSet.end() && copy != reporter.perSet.end())
-        std::printf("load / plain copy at 50,000 sets: %.0fx\n", load->second / copy->second);
-    benchmark::Shutdown();
-    return 0;
+    return BenchRatios::runAndPrint(argc, argv, [&](const BenchRatios::Reporter& reporter) {
+        auto perSet = [&reporter](const char* name) {
+            return reporter.seconds(name) / reporter.counter(name, "sets");
+        };
+        const char* pairs[][3] = {
+            {"load", "Load/5000", "Load/50000"},
+            {"write order 0", "Write/5000/0", "Write/50000/0"},
+            {"write order 1", "Write/5000/1", "Write/50000/1"},
+            {"plain copy", "PlainCopy/5000", "PlainCopy/50000"},
+        };
+        std::printf("\ntime per set at 50,000 sets / at 5,000 sets (target at most 1.5):\n");
+        for (auto& p : pairs)
+            if (reporter.has(p[1]) && reporter.has(p[2]))
+                std::printf("  %-14s %.2f\n", p[0], perSet(p[2]) / perSet(p[1]));
+        if (reporter.has("Load/50000") && reporter.has("PlainCopy/50000"))
+            std::printf("load / plain copy at 50,000 sets: %.0fx\n",
+                        perSet("Load/50000") / perSet("PlainCopy/50000"));
+    });
 }

@@ -1,7 +1,11 @@
 // Walks a large KLV file through FileDataSource and KLV::Reader, once
-// skipping every value and once reading every value into memory. Run by
+// skipping every value and once reading every value into memory, against
+// read() of the same file into page-aligned memory, as dd reads. Run by
 // hand; the file (256 MiB by default, KLV_WALK_MIB to change) is made once
-// in the temporary directory and removed at exit.
+// in the temporary directory and removed at exit. Prints the ratios of the
+// medians at the end.
+#include "BenchRatios.h"
+
 #include "ByteCoders/BER.h"
 #include "DataIO/BoundedReading.h"
 #include "DataIO/File/FileDataSink.h"
@@ -13,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -73,7 +78,9 @@ WalkFile& walkFile()
 void walk(benchmark::State& state, bool readValues)
 {
     WalkFile& file = walkFile();
-    std::vector<unsigned char> value;
+    // Grown to the largest value, never cleared: the reads fill it.
+    std::unique_ptr<unsigned char[]> value;
+    unsigned long long capacity = 0;
     for (auto _ : state) {
         DataIO::File::FileDataSource source(widen(file.path()).c_str(), 1 << 16);
         KLV::Reader reader(source);
@@ -82,15 +89,25 @@ void walk(benchmark::State& state, bool readValues)
             unsigned long long skipped = 0;
             Templates::auto_ptr<KLV::Packet> packet = reader.nextKLV(skipped, 0);
             if (readValues) {
-                DataIO::requireAvailable(packet->value(), packet->length(), "value");
-                value.resize(packet->length());
-                packet->value().readValue(value.data(), value.size());
+                const unsigned long long length = packet->length();
+                DataIO::requireAvailable(packet->value(), length, "value");
+                if (length > capacity) {
+                    value.reset(new unsigned char[length]);
+                    capacity = length;
+                }
+                packet->value().readValue(value.get(), length);
             }
             ++packets;
         }
         benchmark::DoNotOptimize(packets);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes()));
+}
+
+// The largest value's size in one read, as the library reads values.
+void BM_ReadBaseline(benchmark::State& state)
+{
+    BenchRatios::readBaseline(state, walkFile().path(), walkFile().bytes(), 256 * 1024);
 }
 
 void BM_WalkSkippingValues(benchmark::State& state)
@@ -105,7 +122,15 @@ void BM_WalkReadingValues(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_WalkSkippingValues)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WalkReadingValues)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WalkSkippingValues)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WalkReadingValues)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return BenchRatios::runAndPrint(argc, argv, [&](const BenchRatios::Reporter& reporter) {
+        reporter.printRatio("walk reading every value against read()", "BM_WalkReadingValues", "BM_ReadBaseline");
+        reporter.printRatio("walk skipping the values against read()", "BM_WalkSkippingValues",
+                            "BM_ReadBaseline");
+    });
+}

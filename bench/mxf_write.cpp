@@ -1,9 +1,12 @@
 // Pulling a 256 MiB file of 150 KB units through the pull creator and
 // writing each chain with write(), and pushing it through the push creator
 // into a file sink (the header rewritten at the end), against write() of the
-// same bytes in units of the same size. Prints the ratios; the creators
-// should stay within 1.5x.
+// same bytes in units of the same size from page-aligned memory, as dd
+// writes. Prints the ratios of the medians; the creators should stay within
+// 1.5x.
 #include "../tests/support/ScriptedSources.h"
+
+#include "BenchRatios.h"
 
 #include "StandardDictionary.h"
 
@@ -110,9 +113,9 @@ void PushCreatorWrite(benchmark::State& state)
 
 void PlainWrite(benchmark::State& state)
 {
-    std::vector<unsigned char> unit(UNIT);
+    BenchRatios::PageBuffer unit(UNIT);
     for (size_t i = 0; i < unit.size(); ++i)
-        unit[i] = static_cast<unsigned char>(i * 7 + 3);
+        unit.data()[i] = static_cast<unsigned char>(i * 7 + 3);
     for (auto _ : state) {
         const int fd = ::open(outputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         for (unsigned u = 0; u < UNITS; ++u)
@@ -123,18 +126,6 @@ void PlainWrite(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * UNITS * UNIT));
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.iterations != 0)
-                time[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> time;
-};
-
 } // namespace
 
 BENCHMARK(PullCreatorWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -143,15 +134,11 @@ BENCHMARK(PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto creator = reporter.time.find("PullCreatorWrite/real_time"), plain = reporter.time.find("PlainWrite/real_time");
-    auto push = reporter.time.find("PushCreatorWrite/real_time");
-    if (creator != reporter.time.end() && plain != reporter.time.end())
-        std::printf("\npull creator / plain write(): %.2f (target at most 1.5)\n", creator->second / plain->second);
-    if (push != reporter.time.end() && plain != reporter.time.end())
-        std::printf("push creator / plain write(): %.2f (target at most 1.5)\n", push->second / plain->second);
-    benchmark::Shutdown();
-    return 0;
+    return BenchRatios::runAndPrint(argc, argv, [&](const BenchRatios::Reporter& reporter) {
+        std::printf("\n");
+        reporter.printRatio("pull creator against plain write()", "PullCreatorWrite", "PlainWrite",
+                            " (target at most 1.5)");
+        reporter.printRatio("push creator against plain write()", "PushCreatorWrite", "PlainWrite",
+                            " (target at most 1.5)");
+    });
 }

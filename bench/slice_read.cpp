@@ -1,5 +1,8 @@
 // Reading a large file in essence-sized units: through FileSliceSource and a
-// SliceReader, against a plain read() loop over the same file.
+// SliceReader, against a plain read() loop over the same file into
+// page-aligned memory, as dd reads. Prints the ratio of the medians per unit.
+#include "BenchRatios.h"
+
 #include "DataIO/File/FileSliceSource.h"
 #include "DataIO/SliceReader.h"
 #include "Templates/SharedPtr.h"
@@ -72,24 +75,23 @@ void SliceReaderUnits(benchmark::State& state)
 void PlainReadUnits(benchmark::State& state)
 {
     const size_t unit = static_cast<size_t>(state.range(0));
-    std::vector<unsigned char> buffer(unit);
-    for (auto _ : state) {
-        int fd = ::open(benchFile().c_str(), O_RDONLY);
-        unsigned long long total = 0;
-        for (ssize_t n; (n = ::read(fd, buffer.data(), unit)) > 0;) {
-            benchmark::DoNotOptimize(buffer[0]);
-            total += static_cast<unsigned long long>(n);
-        }
-        ::close(fd);
-        if (total != FILE_SIZE)
+    BenchRatios::PageBuffer buffer(unit);
+    for (auto _ : state)
+        if (BenchRatios::readFile(benchFile(), buffer) != FILE_SIZE)
             state.SkipWithError("short read");
-    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FILE_SIZE));
 }
 
 } // namespace
 
-BENCHMARK(SliceReaderUnits)->Arg(4096)->Arg(150000)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainReadUnits)->Arg(4096)->Arg(150000)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(SliceReaderUnits)->Arg(4096)->Arg(150000)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlainReadUnits)->Arg(4096)->Arg(150000)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return BenchRatios::runAndPrint(argc, argv, [&](const BenchRatios::Reporter& reporter) {
+        for (const char* unit : {"4096", "150000", "1048576"})
+            reporter.printRatio((std::string("slice reader against read(), units of ") + unit).c_str(),
+                                std::string("SliceReaderUnits/") + unit, std::string("PlainReadUnits/") + unit);
+    });
+}

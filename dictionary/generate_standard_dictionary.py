@@ -9,23 +9,30 @@ committed; rerun only when the registers or the rules below change. --check
 compares instead of writing and fails when the committed table differs.
 
 Rules:
-- The 66 sets below, each with the properties of its whole ParentClass chain;
-  the set key is the class label with byte 5 set to 53 (local set, 2-byte
-  tags, BER lengths).
+- Every concrete class of the registers is a set, with the properties of its
+  whole ParentClass chain; abstract classes only lend their properties, but
+  the library's own concrete classes (FileDescriptor, the generic picture
+  descriptor) are sets whatever the register says. The set key is the class
+  label with byte 5 set to 53 (local set, 2-byte tags, BER lengths). The
+  index table segment is no header-metadata set: primer packs list its
+  properties, which become elements with their static tags and no set.
 - A property's static tag is its LocalIdentification when that lies in
-  01.00-7F.FF; other values give a dynamic tag.
+  01.00-7F.FF; other values give a dynamic tag. A property that one class
+  gives a static tag and another none keeps the static tag.
 - Req where the register entry of the class that holds the property says
-  IsOptional false, else Opt. The element's "name" is the register Symbol.
+  IsOptional false, else Opt; the best-effort properties of SMPTE 377M
+  (BEST_EFFORT) are B.Effort in their classes, with the distinguished value
+  -1. The element's "name" is the register Symbol.
 - Types: the library's own property types (PART_TYPES) hold over the
   register's; everything else maps by the kind of its register type, and a
   property whose type has no value class is left out (listed at the end of
   the output).
-- The index table segment is no header-metadata set, but primer packs list
-  its properties: they become elements with their static tags and no set.
-- References: the library's reference families (PART_REFERENCES) may point
-  to every concrete library class derived from the family's class; any
-  other reference to every concrete register class derived from the
-  referenced class.
+- References may point to every set whose register class derives from the
+  referenced class; the library's reference families (PART_REFERENCES) also
+  to every concrete library class derived from the family's class.
+- Creators: a class that derives from one of the library's concrete classes
+  without being one is made as the nearest of them, under its own key and
+  definition.
 """
 
 import argparse
@@ -89,36 +96,9 @@ LIBRARY_CLASSES = [
     ('VBIDataDescriptor', 'GenericDataEssenceDescriptor', STRUCTURAL_PREFIX + '5b.00'),
 ]
 
-STRUCTURAL_SETS = [
-    'preface', 'identification', 'contentStorage', 'essenceContainerData', 'materialPackage',
-    'sourcePackage', 'timelineTrack', 'eventTrack', 'staticTrack', 'sequence', 'sourceClip',
-    'timecodeComponent', 'dmSegment', 'dmSourceClip', 'fileDescriptor',
-    'genericPictureEssenceDescriptor', 'cdciEssenceDescriptor', 'rgbaEssenceDescriptor',
-    'genericSoundEssenceDescriptor', 'genericDataEssenceDescriptor', 'multipleDescriptor',
-    'networkLocator', 'textLocator', 'smpte331MTimeDateItemDescriptor', 'mpeg2VideoDescriptor',
-    'waveAudioEssenceDescriptor', 'aes3AudioEssenceDescriptor', 'waveAudioPhysicalDescriptor',
-    'unknownChunkSet', 'jpeg2000PictureSubDescriptor', 'ancPacketsDescriptor', 'vbiDataDescriptor',
-]
-STRUCTURAL_BYTES = [
-    '2f', '30', '18', '23', '36', '37', '3b', '39', '3a', '0f', '11', '14', '41', '45', '25', '27',
-    '28', '29', '42', '43', '44', '32', '33', '46', '51', '48', '47', '50', '4f', '5a', '5c', '5b',
-]
-CRYPTOGRAPHIC_SETS = [
-    ('cryptographicFramework', '06.0e.2b.34.02.53.01.01.0d.01.04.01.02.01.00.00'),
-    ('cryptographicContext', '06.0e.2b.34.02.53.01.01.0d.01.04.01.02.02.00.00'),
-]
-DMS1_SETS = [
-    ('productionFramework', '01.01'), ('clipFramework', '01.02'), ('sceneFramework', '01.03'),
-    ('titles', '10.01'), ('dMS1Identification', '11.01'), ('groupRelationship', '12.01'),
-    ('branding', '13.01'), ('event', '14.01'), ('publication', '14.02'), ('award', '15.01'),
-    ('captionsDescription', '16.01'), ('annotation', '17.01'), ('settingPeriod', '17.02'),
-    ('scripting', '17.03'), ('classification', '17.04'), ('shot', '17.05'), ('keyPoint', '17.06'),
-    ('participant', '18.01'), ('person', '1a.02'), ('organisation', '1a.03'), ('location', '1a.04'),
-    ('address', '1b.01'), ('communications', '1b.02'), ('contract', '1c.01'), ('rights', '1c.02'),
-    ('pictureFormat', '1d.01'), ('deviceParameters', '1e.01'), ('nameValue', '1f.01'),
-    ('processing', '20.01'), ('project', '20.02'), ('contactsList', '19.01'), ('cueWords', '17.08'),
-]
-DMS1_FRAMEWORKS = ['productionFramework', 'clipFramework', 'sceneFramework']
+CRYPTOGRAPHIC_CONTEXT = '06.0e.2b.34.02.53.01.01.0d.01.04.01.02.02.00.00'
+# The three DMS-1 frameworks a DM segment of the library refers to.
+DMS1_FRAMEWORKS = [DMS1_PREFIX + code + '.00' for code in ('01.01', '01.02', '01.03')]
 
 # Value types the library gives where the register's type says otherwise:
 # label -> (kind, type, sub-type).
@@ -163,9 +143,19 @@ PART_REFERENCES = {
     '06.0e.2b.34.01.01.01.09.06.01.01.04.02.0d.00.00': 'CryptographicContext',  # contextHolder
 }
 
+# SMPTE 377M's best-effort properties, a value if known else -1, by the
+# classes that hold them as such: the Duration of the sequences, source clips
+# and timecode components of timeline tracks. Descriptive segments and clips
+# keep Duration optional (a point event, or a static track, has none), and
+# so does a file descriptor's ContainerDuration, which writers leave out of
+# complete header metadata.
+BEST_EFFORT = {
+    '06.0e.2b.34.01.01.01.02.07.02.02.01.01.03.00.00': {'Sequence', 'SourceClip', 'Timecode'},  # Duration
+}
+
 # Properties of the AES3 descriptor that no register holds.
 EXTRA_PROPERTIES = {
-    'aes3AudioEssenceDescriptor': [
+    STRUCTURAL_PREFIX + '47.00': [
         ('06.0e.2b.34.01.01.01.11.04.02.05.01.07.00.00.00', 'linkedTimecodeTrackID', 'UInt32'),
         ('06.0e.2b.34.01.01.01.11.04.02.05.01.08.00.00.00', 'smpte337mDataStreamNumber', 'UInt8'),
     ],
@@ -232,6 +222,10 @@ class Registers:
             parent = text(e, 'ParentClass')
             if parent:
                 self.children.setdefault(parent, []).append(urn)
+        library = set(key for _, _, key in LIBRARY_CLASSES if key)
+        self.set_keys = set(set_key(urn) for urn, e in self.classes.items()
+                            if urn != INDEX_TABLE_SEGMENT
+                            and (text(e, 'IsConcrete') == 'true' or set_key(urn) in library))
 
     def chain(self, cls):
         out = []
@@ -242,11 +236,11 @@ class Registers:
         return out
 
     def concrete_keys(self, class_urn):
+        """Keys of the sets whose class is class_urn or derives from it."""
         keys, todo = [], [class_urn]
         while todo:
             urn = todo.pop()
-            cls = self.classes.get(urn)
-            if cls is not None and text(cls, 'IsConcrete') == 'true':
+            if urn in self.classes and set_key(urn) in self.set_keys:
                 keys.append(set_key(urn))
             todo.extend(self.children.get(urn, []))
         return sorted(keys)
@@ -261,7 +255,10 @@ class Registers:
         """The library type of a single value of a register type."""
         kind, symbol, t = self.type_kind(type_urn)
         if kind == 'Integer':
-            return symbol
+            if symbol in INTEGERS:
+                return symbol
+            # Other integer types (HalfFloat) are read as the integer of their size.
+            return '%sInt%d' % ('' if text(t, 'IsSigned') == 'true' else 'U', 8 * int(text(t, 'Size')))
         if kind == 'Rename':
             if symbol in RENAMES:
                 return RENAMES[symbol]
@@ -319,9 +316,9 @@ def library_keys():
 
 def library_targets(family):
     if family == 'DMS1Framework':
-        return sorted(DMS1_PREFIX + code + '.00' for name, code in DMS1_SETS if name in DMS1_FRAMEWORKS)
+        return sorted(DMS1_FRAMEWORKS)
     if family == 'CryptographicContext':
-        return [dict(CRYPTOGRAPHIC_SETS)['cryptographicContext']]
+        return [CRYPTOGRAPHIC_CONTEXT]
     keys, parents = library_keys()
     assert family in keys, family
     out = []
@@ -334,11 +331,16 @@ def library_targets(family):
     return sorted(out)
 
 
-def all_sets():
-    sets = [(name, STRUCTURAL_PREFIX + b + '.00') for name, b in zip(STRUCTURAL_SETS, STRUCTURAL_BYTES)]
-    sets += CRYPTOGRAPHIC_SETS
-    sets += [(name, DMS1_PREFIX + code + '.00') for name, code in DMS1_SETS]
-    return sets
+def nearest_library_class(registers, cls):
+    """The library class a register class derives from without being one, else None."""
+    keys = {key: name for name, _, key in LIBRARY_CLASSES if key}
+    if set_key(text(cls, 'Identification')) in keys:
+        return None
+    for c in registers.chain(cls)[1:]:
+        name = keys.get(set_key(text(c, 'Identification')))
+        if name:
+            return name
+    return None
 
 
 def property_row(registers, entry, overrides, set_name, left_out):
@@ -361,7 +363,7 @@ def property_row(registers, entry, overrides, set_name, left_out):
     if kind in ('Reference', 'ReferenceCollection'):
         if label in PART_REFERENCES:
             group = PART_REFERENCES[label]
-            targets = library_targets(group)
+            targets = sorted(set(library_targets(group)) | set(registers.concrete_keys(ref_class)))
         else:
             group = text(registers.classes[ref_class], 'Symbol') if ref_class in registers.classes \
                 else 'Unregistered'
@@ -369,36 +371,54 @@ def property_row(registers, entry, overrides, set_name, left_out):
     return dict(label=label, name=symbol, kind=kind, type=vtype, sub=sub, tag=tag, group=group, targets=targets)
 
 
+def merge(properties, row):
+    """Files the element of a register entry; entries of one label in several classes must agree."""
+    known = properties.setdefault(row['label'], row)
+    if known == row:
+        return
+    if dict(known, tag=None) == dict(row, tag=None) and None in (known['tag'], row['tag']):
+        known['tag'] = known['tag'] if known['tag'] is not None else row['tag']
+        return
+    raise SystemExit('property %s differs between classes' % row['label'])
+
+
 def build(registers):
     properties = {}  # label -> dict
-    sets = []
+    sets = []  # (key, symbol, {label: status}, library class or None)
     left_out = {}  # label -> (symbol, reason, [set names])
-    for set_name, key in all_sets():
-        cls = registers.by_key.get(key)
-        if cls is None:
-            raise SystemExit('no register class for %s (%s)' % (set_name, key))
+    for key in sorted(registers.set_keys):
+        cls = registers.by_key[key]
+        symbol = text(cls, 'Symbol')
         attributes = {}
         for c in registers.chain(cls):
             for entry in registers.members.get(text(c, 'Identification'), []):
                 label = dotted(text(entry, 'Identification'))
                 if label in attributes:
                     continue
-                row = property_row(registers, entry, PART_TYPES, set_name, left_out)
+                row = property_row(registers, entry, PART_TYPES, symbol, left_out)
                 if row is None:
                     continue
-                known = properties.setdefault(label, row)
-                if known != row:
-                    raise SystemExit('property %s differs between classes' % label)
-                attributes[label] = text(entry, 'IsOptional') == 'false'
-        for label, name, vtype in EXTRA_PROPERTIES.get(set_name, []):
+                merge(properties, row)
+                attributes[label] = 'REQ' if text(entry, 'IsOptional') == 'false' else 'OPT'
+        for label, name, vtype in EXTRA_PROPERTIES.get(key, []):
             properties[label] = dict(label=label, name=name, kind='Simple', type=vtype, sub=None, tag=None,
                                      group=None, targets=[])
-            attributes[label] = False
-        sets.append((set_name, key, text(cls, 'Symbol'), attributes))
+            attributes[label] = 'OPT'
+        for label, classes in BEST_EFFORT.items():
+            if symbol in classes:
+                if properties[label]['type'] != 'Length':
+                    raise SystemExit('best-effort property %s is no Length' % label)
+                attributes[label] = 'BEST'
+        sets.append((key, symbol, attributes, nearest_library_class(registers, cls)))
+    missing = [name for name, _, key in LIBRARY_CLASSES if key and key not in registers.set_keys]
+    missing += [key for key in DMS1_FRAMEWORKS + [CRYPTOGRAPHIC_CONTEXT] if key not in registers.set_keys]
+    missing += sorted(set().union(*BEST_EFFORT.values()) - set(symbol for _, symbol, _, _ in sets))
+    if missing:
+        raise SystemExit('no register class for %s' % ', '.join(missing))
     for entry in registers.members[INDEX_TABLE_SEGMENT]:
         row = property_row(registers, entry, INDEX_TYPES, 'the index table segment', left_out)
-        if row is not None and properties.setdefault(row['label'], row) != row:
-            raise SystemExit('property %s differs between classes' % row['label'])
+        if row is not None:
+            merge(properties, row)
     tags = {}
     for row in properties.values():
         if row['tag'] is not None:
@@ -413,10 +433,13 @@ def tag_text(tag):
 
 
 def summary(properties, sets):
-    in_sets = set(label for _, _, _, attributes in sets for label in attributes)
+    in_sets = set(label for _, _, attributes, _ in sets for label in attributes)
     tags = sum(1 for row in properties.values() if row['tag'] is not None)
-    return '%d sets, %d attributes; %d element types (%d only for the index table segment), %d static tags' % (
-        len(sets), sum(len(a) for _, _, _, a in sets), len(properties), len(properties) - len(in_sets), tags)
+    created = sum(1 for _, _, _, library in sets if library)
+    return ('%d sets (%d made as a library class), %d attributes; %d element types (%d only for the index '
+            'table segment), %d static tags') % (
+        len(sets), created, sum(len(a) for _, _, a, _ in sets), len(properties), len(properties) - len(in_sets),
+        tags)
 
 
 def render(properties, sets, left_out):
@@ -445,15 +468,16 @@ def render(properties, sets, left_out):
             'TARGETS_' + row['group'] if row['group'] else 'nullptr'))
     w('};')
     w('')
-    for set_name, key, symbol, attributes in sets:
-        w('const AttributeRow ATTRIBUTES_%s[] = {' % set_name)
+    for key, symbol, attributes, _ in sets:
+        w('const AttributeRow ATTRIBUTES_%s[] = {' % symbol)
         for label in sorted(attributes):
-            w('    {"%s", %s}, // %s' % (label, 'REQ' if attributes[label] else 'OPT', properties[label]['name']))
+            w('    {"%s", %s}, // %s' % (label, attributes[label], properties[label]['name']))
         w('    {nullptr, OPT}};')
     w('')
     w('const SetRow SETS[] = {')
-    for set_name, key, symbol, attributes in sets:
-        w('    {"%s", "%s", ATTRIBUTES_%s},' % (key, symbol, set_name))
+    for key, symbol, attributes, library in sets:
+        creator = '&createAs<Metadata::Structural::%s>' % library if library else 'nullptr'
+        w('    {"%s", "%s", ATTRIBUTES_%s, %s},' % (key, symbol, symbol, creator))
     w('};')
     w('')
     w('// Register entries of these sets left out (no value class for their type):')

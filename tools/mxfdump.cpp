@@ -2,8 +2,9 @@
 // preface, its identifications, the packages with their UIDs, their tracks
 // with IDs, data definitions, origins, edit rates and durations, each
 // package's duration in seconds and start timecode, the essence container
-// label of each file-package track, the descriptors by class or key with
-// their file, picture and sound values, and the essence container data.
+// label of each file-package track, the descriptors and their sub-descriptors
+// by class (a register class with the library class it is read as) or key,
+// with their file, picture and sound values, and the essence container data.
 // Before it: the run-in, every partition pack, the RIP and the footer with
 // how it was found. After it, per essence container: its label's kind and
 // wrapping, edit rate, duration, indexed duration, EditUnitByteCount and the
@@ -29,10 +30,12 @@
 #include "Metadata/ReferenceElement.h"
 #include "Metadata/Structural/ContentStorage.h"
 #include "Metadata/Structural/DataDefinitionULs.h"
+#include "Metadata/Structural/DataDescriptors.h"
 #include "Metadata/Structural/EssenceContainerData.h"
 #include "Metadata/Structural/GenericDescriptor.h"
 #include "Metadata/Structural/GenericPackage.h"
 #include "Metadata/Structural/Identification.h"
+#include "Metadata/Structural/Locators.h"
 #include "Metadata/Structural/PackageHelpers.h"
 #include "Metadata/Structural/PictureDescriptors.h"
 #include "Metadata/Structural/Preface.h"
@@ -42,9 +45,11 @@
 #include "Metadata/Structural/StructuralMetadataULs.h"
 #include "Metadata/Structural/Track.h"
 #include "Metadata/Visitors/ElementVisitor.h"
+#include "MetaMetadata/MetaMetadataSet.h"
 #include "Packs/PartitionPack.h"
 #include "Packs/RandomIndexPack.h"
 #include "Platform/Portability.h"
+#include "Templates/WideText.h"
 #include "Types/Reference.h"
 
 #include <algorithm>
@@ -83,34 +88,67 @@ std::string rate(const Types::Rational* r)
     return r ? std::to_string(r->numerator()) + "/" + std::to_string(r->denominator()) : "-";
 }
 
-// The class a set's key stands for, else the key itself.
-std::string className(const MetadataSet& set)
+template <typename T> bool is(const MetadataSet& set) { return dynamic_cast<const T*>(&set) != nullptr; }
+
+struct LibraryClass {
+    bool (*is)(const MetadataSet&);
+    const char* name;
+    const KLV::Key& (*key)();
+};
+
+// The library class a set is read as, most derived first; null for a plain
+// set or one of a class not listed.
+const LibraryClass* libraryClass(const MetadataSet& set)
 {
     namespace K = StructuralMetadataKeys;
-    static const std::pair<const KLV::Key& (*)(), const char*> names[] = {
-        {&K::fileDescriptor, "FileDescriptor"},
-        {&K::multipleDescriptor, "MultipleDescriptor"},
-        {&K::genericPictureEssenceDescriptor, "GenericPictureEssenceDescriptor"},
-        {&K::cdciEssenceDescriptor, "CDCIEssenceDescriptor"},
-        {&K::rgbaEssenceDescriptor, "RGBAEssenceDescriptor"},
-        {&K::mpeg2VideoDescriptor, "MPEG2VideoDescriptor"},
-        {&K::genericSoundEssenceDescriptor, "GenericSoundEssenceDescriptor"},
-        {&K::waveAudioEssenceDescriptor, "WAVEAudioEssenceDescriptor"},
-        {&K::aes3AudioEssenceDescriptor, "AES3AudioEssenceDescriptor"},
-        {&K::genericDataEssenceDescriptor, "GenericDataEssenceDescriptor"},
-        {&K::ancPacketsDescriptor, "ANCPacketsDescriptor"},
-        {&K::vbiDataDescriptor, "VBIDataDescriptor"},
-        {&K::smpte331MTimeDateItemDescriptor, "SMPTE331MTimeDateItemDescriptor"},
-        {&K::waveAudioPhysicalDescriptor, "WAVEAudioPhysicalDescriptor"},
-        {&K::jpeg2000PictureSubDescriptor, "JPEG2000PictureSubDescriptor"},
-        {&K::networkLocator, "NetworkLocator"},
-        {&K::textLocator, "TextLocator"},
-        {&K::unknownChunkSet, "UnknownChunkSet"},
+    static const LibraryClass classes[] = {
+        {&is<AES3AudioEssenceDescriptor>, "AES3AudioEssenceDescriptor", &K::aes3AudioEssenceDescriptor},
+        {&is<WAVEAudioEssenceDescriptor>, "WAVEAudioEssenceDescriptor", &K::waveAudioEssenceDescriptor},
+        {&is<GenericSoundEssenceDescriptor>, "GenericSoundEssenceDescriptor", &K::genericSoundEssenceDescriptor},
+        {&is<MPEG2VideoDescriptor>, "MPEG2VideoDescriptor", &K::mpeg2VideoDescriptor},
+        {&is<CDCIEssenceDescriptor>, "CDCIEssenceDescriptor", &K::cdciEssenceDescriptor},
+        {&is<RGBAEssenceDescriptor>, "RGBAEssenceDescriptor", &K::rgbaEssenceDescriptor},
+        {&is<GenericPictureEssenceDescriptor>, "GenericPictureEssenceDescriptor",
+         &K::genericPictureEssenceDescriptor},
+        {&is<ANCPacketsDescriptor>, "ANCPacketsDescriptor", &K::ancPacketsDescriptor},
+        {&is<VBIDataDescriptor>, "VBIDataDescriptor", &K::vbiDataDescriptor},
+        {&is<GenericDataEssenceDescriptor>, "GenericDataEssenceDescriptor", &K::genericDataEssenceDescriptor},
+        {&is<SMPTE331MTimeDateItemDescriptor>, "SMPTE331MTimeDateItemDescriptor",
+         &K::smpte331MTimeDateItemDescriptor},
+        {&is<MultipleDescriptor>, "MultipleDescriptor", &K::multipleDescriptor},
+        {&is<FileDescriptor>, "FileDescriptor", &K::fileDescriptor},
+        {&is<WAVEAudioPhysicalDescriptor>, "WAVEAudioPhysicalDescriptor", &K::waveAudioPhysicalDescriptor},
+        {&is<JPEG2000PictureSubDescriptor>, "JPEG2000PictureSubDescriptor", &K::jpeg2000PictureSubDescriptor},
+        {&is<NetworkLocator>, "NetworkLocator", &K::networkLocator},
+        {&is<TextLocator>, "TextLocator", &K::textLocator},
+        {&is<UnknownChunkSet>, "UnknownChunkSet", &K::unknownChunkSet},
+        {&is<DMSourceClip>, "DMSourceClip", &K::dmSourceClip},
+        {&is<DMSegment>, "DMSegment", &K::dmSegment},
     };
-    for (const auto& n : names)
-        if (set.key() == n.first())
-            return n.second;
-    return "set " + hex(&set.key());
+    for (const LibraryClass& c : classes)
+        if (c.is(set))
+            return &c;
+    return nullptr;
+}
+
+// The library class of a set under that class's own key; for another class
+// of the dictionary its register name and the library class it is read as;
+// else the key itself.
+std::string className(const MetadataSet& set)
+{
+    const LibraryClass* library = libraryClass(set);
+    if (library && set.key() == library->key())
+        return library->name;
+    std::string name;
+    if (const MetaMetadata::MetaMetadataSet* definition = set.metaMetadataSet()) {
+        try {
+            name = narrow(definition->getProperty(VELMORA_W("name")));
+        } catch (const Exceptions::NotFound&) {
+        }
+    }
+    if (name.empty())
+        return "set " + hex(&set.key());
+    return library ? name + ", read as " + library->name : name;
 }
 
 // The sets a reference property names, whatever their class: a single
@@ -195,16 +233,18 @@ void printPackageTimes(const GenericPackage& package, int depth)
 }
 
 // path holds the descriptors above this one: a file whose descriptors refer
-// to each other in a circle is printed once round.
-void printDescriptor(const MetadataSet& set, int depth, std::vector<const MetadataSet*>& path)
+// to each other in a circle is printed once round. what is "descriptor", or
+// "sub-descriptor" for a set that a SubDescriptors property names.
+void printDescriptor(const MetadataSet& set, int depth, std::vector<const MetadataSet*>& path,
+                     const char* what = "descriptor")
 {
     indent(depth);
     if (std::find(path.begin(), path.end(), &set) != path.end()) {
-        std::printf("descriptor %s (already listed above)\n", className(set).c_str());
+        std::printf("%s %s (already listed above)\n", what, className(set).c_str());
         return;
     }
     path.push_back(&set);
-    std::printf("descriptor %s", className(set).c_str());
+    std::printf("%s %s", what, className(set).c_str());
     if (const FileDescriptor* file = dynamic_cast<const FileDescriptor*>(&set))
         std::printf(", linked track %s, sample rate %s, container duration %s",
                     number(file->linkedTrack()).c_str(), rate(file->sampleRate()).c_str(),
@@ -214,7 +254,7 @@ void printDescriptor(const MetadataSet& set, int depth, std::vector<const Metada
     for (MetadataSet* sub : referencedSets(set, StructuralMetadataULs::subDescriptorUIDs()))
         printDescriptor(*sub, depth + 1, path);
     for (MetadataSet* sub : referencedSets(set, StructuralMetadataULs::subDescriptors()))
-        printDescriptor(*sub, depth + 1, path);
+        printDescriptor(*sub, depth + 1, path, "sub-descriptor");
     path.pop_back();
 }
 

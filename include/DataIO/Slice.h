@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DataIO/Block.h"
+#include "Platform/Memory.h"
 #include "Templates/auto_ptr.h"
 
 #include <cstddef>
@@ -13,14 +14,7 @@ namespace DataIO {
 class Slice {
 public:
     // Cells come from a process-wide pool of slice-sized cells.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* p, std::size_t size);
-    static void* operator new[](std::size_t size);
-    static void operator delete[](void* p, std::size_t size);
-    static void* operator new(std::size_t, void* place) { return place; }
-    static void operator delete(void*, void*) {}
-    static void* operator new[](std::size_t, void* place) { return place; }
-    static void operator delete[](void*, void*) {}
+    VELMORA_POOLED_CLASS_ALLOCATION
 
     // An empty slice of the shared empty block.
     Slice();

@@ -13,7 +13,8 @@ namespace IndexTables {
 
 class IndexEntry : public IndexTableSegmentEntry {
 public:
-    VELMORA_CLASS_ALLOCATION
+    // Entries on the heap come from a pool of small cells.
+    VELMORA_POOLED_CLASS_ALLOCATION
 
     // Flags 0x80, 0x40, 0x20 and 0x10 for the booleans that are true.
     IndexEntry(signed char temporalOffset, signed char keyFrameOffset, bool randomAccess, bool sequenceHeader,
@@ -62,7 +63,12 @@ public:
 
 private:
     struct Impl;
-    Impl* impl_;
+    Impl& impl();
+    const Impl& impl() const;
+    // The state lives inside the object: a segment holds thousands of
+    // entries, and an entry without slice offsets or position-table entries
+    // needs nothing more.
+    alignas(8) unsigned char impl_[24];
 };
 
 } // namespace IndexTables

@@ -47,7 +47,8 @@ public:
 
     using GOPIndex2SizeMap = Templates::map<int, GOPStructuralInfo>;
 
-    // Parses as IndexTableSegment does, then derives the records.
+    // Parses as IndexTableSegment does; the records are derived from the
+    // entries on the first question about them.
     IndexTableSegmentWithGOPInfo(KLV::Packet& packet, IndexTableSegmentListener* listener);
     ~IndexTableSegmentWithGOPInfo() override;
 
@@ -75,7 +76,10 @@ public:
 
 private:
     struct GOPImpl;
-    GOPImpl* gop_;
+    // The records, derived from the entries when first asked for.
+    GOPImpl& gop() const;
+    void derive(GOPImpl& records) const;
+    mutable GOPImpl* gop_;
 };
 
 } // namespace IndexTables

@@ -51,7 +51,9 @@ public:
     void add(SegmentPtr segment) override;
     // The last segment starting at or before the edit unit (else the first)
     // and then the ones before it: the first that holds the edit unit or is
-    // open-ended.
+    // open-ended. Found by bisection; only segments that overlap the next
+    // one, or are open-ended, are looked at past the first. The start and
+    // duration of a segment are taken when it is added.
     SegmentPtr segment(long long editUnit) override;
     SegmentPtr lastSegment() override;
     unsigned long long size() const;

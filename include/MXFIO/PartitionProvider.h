@@ -23,7 +23,10 @@ public:
 };
 
 // A search over the RIP's partitions of the BodySID, guided by an index
-// estimate that the subclass supplies; each step narrows the range.
+// estimate that the subclass supplies; each step narrows the range. The
+// estimate is asked once; when it misses, the search bisects the range, by
+// turns with a guess from the body just read, so that it reads about
+// 2 log2(count) partitions at most.
 class BaseRandomPartitionProvider : public PartitionProvider {
 public:
     VELMORA_CLASS_ALLOCATION

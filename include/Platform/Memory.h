@@ -42,3 +42,16 @@ public:
     static void operator delete(void*, void*) {}                                                   \
     static void* operator new[](std::size_t, void* place) { return place; }                       \
     static void operator delete[](void*, void*) {}
+
+// The same eight operators for a class whose plain and array new and delete
+// are defined in its source file (VELMORA_DEFINE_POOLED_ALLOCATION, over a
+// pool of cells).
+#define VELMORA_POOLED_CLASS_ALLOCATION                                                            \
+    static void* operator new(std::size_t size);                                                   \
+    static void operator delete(void* p, std::size_t size);                                        \
+    static void* operator new[](std::size_t size);                                                 \
+    static void operator delete[](void* p, std::size_t size);                                      \
+    static void* operator new(std::size_t, void* place) { return place; }                         \
+    static void operator delete(void*, void*) {}                                                   \
+    static void* operator new[](std::size_t, void* place) { return place; }                       \
+    static void operator delete[](void*, void*) {}

@@ -4,8 +4,6 @@
 #include "Exceptions/Exceptions.h"
 #include "Platform/FixedSizeAllocator.h"
 
-#include <Ostrand/Framework/Framework.h>
-
 #include <atomic>
 #include <new>
 
@@ -18,55 +16,11 @@ using SliceAllocator = Platform::FixedSizeAllocator_T<sizeof(Slice)>;
 
 std::atomic<SliceAllocator*> slicePool{nullptr};
 
-void* createSlicePool()
-{
-    SliceAllocator* pool = new (std::nothrow) SliceAllocator();
-    slicePool.store(pool, std::memory_order_release);
-    return pool;
-}
-
-// One pool for every module that shares the framework.
-SliceAllocator& pool()
-{
-    SliceAllocator* pool = slicePool.load(std::memory_order_acquire);
-    if (!pool) {
-        pool = static_cast<SliceAllocator*>(Ostrand::Framework::Management::MemoryManager::registerObject(
-            "ostrand_memory_manager_slice_name", &createSlicePool));
-        slicePool.store(pool, std::memory_order_release);
-    }
-    VELMORA_ASSERT(BadAlloc, pool != 0, "Error creating the allocator of slices");
-    return *pool;
-}
+SliceAllocator& pool() { return Platform::sharedAllocator(slicePool, "ostrand_memory_manager_slice_name"); }
 
 } // namespace
 
-void* Slice::operator new(std::size_t size)
-{
-    // A larger object than a cell (a derived class) does not fit the pool.
-    if (size > sizeof(Slice))
-        return Platform::malloc_alloc::allocate(size);
-    return pool().allocate(size);
-}
-
-void Slice::operator delete(void* p, std::size_t size)
-{
-    if (!p)
-        return;
-    if (size > sizeof(Slice))
-        Platform::malloc_alloc::deallocate(p, size);
-    else
-        pool().deallocate(p);
-}
-
-void* Slice::operator new[](std::size_t size)
-{
-    return Platform::malloc_alloc::allocate(size);
-}
-
-void Slice::operator delete[](void* p, std::size_t size)
-{
-    Platform::malloc_alloc::deallocate(p, size);
-}
+VELMORA_DEFINE_POOLED_ALLOCATION(Slice, pool)
 
 Slice::Slice()
     : block_(&Memory::EmptyBlock::instance()), offset_(0), size_(0), base_(block_->data()), next_(nullptr),

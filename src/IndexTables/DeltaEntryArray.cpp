@@ -7,7 +7,10 @@ namespace IndexTables {
 
 namespace {
 
-DeltaEntry* readDeltaEntry(KLV::Value& value) { return new DeltaEntry(value); }
+DeltaEntry* readDeltaEntry(KLV::Value& value, DeltaEntry* place)
+{
+    return place ? new (place) DeltaEntry(value) : new DeltaEntry(value);
+}
 
 } // namespace
 
@@ -37,14 +40,14 @@ DeltaEntry& DeltaEntryArray::at(unsigned int i)
 {
     if (i >= impl_->size())
         VELMORA_THROW(IndexOutOfBounds, "Trying to access a element beyond the end of data");
-    return *impl_->entries[i];
+    return impl_->get(i);
 }
 
 const DeltaEntry& DeltaEntryArray::at(unsigned int i) const
 {
     if (i >= impl_->size())
         VELMORA_THROW(IndexOutOfBounds, "Trying to access a element beyond the end of data");
-    return *impl_->entries[i];
+    return impl_->get(i);
 }
 
 void DeltaEntryArray::append(const DeltaEntry& entry)

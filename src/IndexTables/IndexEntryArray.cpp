@@ -19,7 +19,10 @@ struct IndexEntryArray::Impl : IndexTableSegmentCommonArray<IndexEntry> {
     Impl(unsigned char nsl, unsigned char npe) : IndexTableSegmentCommonArray<IndexEntry>(entrySize(nsl, npe)) {}
     Impl(KLV::Value& value, unsigned char nsl, unsigned char npe)
         : IndexTableSegmentCommonArray<IndexEntry>(value, entrySize(nsl, npe),
-                                                   [nsl, npe](KLV::Value& v) { return new IndexEntry(v, nsl, npe); })
+                                                   [nsl, npe](KLV::Value& v, IndexEntry* place) {
+                                                       return place ? new (place) IndexEntry(v, nsl, npe)
+                                                                    : new IndexEntry(v, nsl, npe);
+                                                   })
     {
     }
 };
@@ -48,14 +51,14 @@ IndexEntry& IndexEntryArray::at(unsigned int i)
 {
     if (i >= impl_->size())
         VELMORA_THROW(IndexOutOfBounds, "Trying to access an element beyond the end of the data");
-    return *impl_->entries[i];
+    return impl_->get(i);
 }
 
 const IndexEntry& IndexEntryArray::at(unsigned int i) const
 {
     if (i >= impl_->size())
         VELMORA_THROW(IndexOutOfBounds, "IndexEntryArray::at() IndexOutOfBonds");
-    return *impl_->entries[i];
+    return impl_->get(i);
 }
 
 void IndexEntryArray::append(const IndexEntry& entry)

@@ -3,6 +3,7 @@
 #include "Exceptions/Exceptions.h"
 #include "IndexTables/IndexEntry.h"
 #include "IndexTables/IndexEntryArray.h"
+#include "Templates/auto_ptr.h"
 #include "Types/Integers.h"
 
 #include <climits>
@@ -17,7 +18,7 @@ GOPStructuralInfo::GOPStructuralInfo(unsigned int size, bool isClosed) : gopSize
 struct IndexTableSegmentWithGOPInfo::GOPImpl {
     VELMORA_CLASS_ALLOCATION
 
-    Templates::vector<Templates::SharedPtr<GOPInfo>> gopInfoVector;
+    Templates::vector<GOPInfo> gopInfoVector;
     GOPIndex2SizeMap gopIndex2SizeMap;
     // Index of the first key frame, -1 without one.
     int firstKeyFrame = -1;
@@ -50,21 +51,21 @@ int lastGOP(const IndexTableSegmentWithGOPInfo::GOPIndex2SizeMap& map)
 // Completes the records of current (C) that continue or show the last GOP
 // of previous (P), and the records of P displayed from C.
 void completeFrom(const IndexTableSegmentWithGOPInfo& previousSegment,
-                  Templates::vector<Templates::SharedPtr<GOPInfo>>& p,
+                  Templates::vector<GOPInfo>& p,
                   IndexTableSegmentWithGOPInfo::GOPIndex2SizeMap& mapP,
                   const IndexTableSegmentWithGOPInfo& currentSegment,
-                  Templates::vector<Templates::SharedPtr<GOPInfo>>& c,
+                  Templates::vector<GOPInfo>& c,
                   IndexTableSegmentWithGOPInfo::GOPIndex2SizeMap& mapC, int firstKeyFrameC,
                   unsigned int leadingEntriesC)
 {
-    const Templates::vector<Templates::SharedPtr<GOPInfo>>& gopInfoVector_ = p;
+    const Templates::vector<GOPInfo>& gopInfoVector_ = p;
     const unsigned int index = static_cast<unsigned int>(p.size()) - 1;
     // The condition is the message's text.
     // clang-format off
     VELMORA_ASSERT(IndexOutOfBounds, index < gopInfoVector_.size (),
                    "The IndexTableSegment is smaller than the given index.");
     // clang-format on
-    const GOPInfo& lastInfoFromPrevious = *p[index];
+    const GOPInfo& lastInfoFromPrevious = p[index];
     VELMORA_ASSERT(NotImplemented, lastInfoFromPrevious.gopPosition >= 0,
                    "Not supported: IndexTableSegment duration is smaller than GOP length.");
 
@@ -82,8 +83,8 @@ void completeFrom(const IndexTableSegmentWithGOPInfo& previousSegment,
         const long long d = j + entriesP.at(static_cast<unsigned int>(j)).temporalOffset();
         if (d < m || d >= m + n)
             continue;
-        GOPInfo& shown = *c[static_cast<unsigned int>(d - m)];
-        const GOPInfo& from = *p[static_cast<unsigned int>(j)];
+        GOPInfo& shown = c[static_cast<unsigned int>(d - m)];
+        const GOPInfo& from = p[static_cast<unsigned int>(j)];
         shown.displayGopPosition = from.gopPosition;
         int k = 0;
         if (from.gopIndex != lastP || !continues) {
@@ -96,14 +97,14 @@ void completeFrom(const IndexTableSegmentWithGOPInfo& previousSegment,
     }
 
     // C's leading entries, which continue P's last GOP.
-    for (long long i = 0; i < n && c[static_cast<unsigned int>(i)]->gopPosition != 0; ++i) {
-        GOPInfo& info = *c[static_cast<unsigned int>(i)];
+    for (long long i = 0; i < n && c[static_cast<unsigned int>(i)].gopPosition != 0; ++i) {
+        GOPInfo& info = c[static_cast<unsigned int>(i)];
         info.gopPosition = static_cast<signed char>(i + q + 1);
         const long long d = i + entriesC.at(static_cast<unsigned int>(i)).temporalOffset();
         if (d >= 0 && d < n) {
-            c[static_cast<unsigned int>(d)]->displayGopPosition = info.gopPosition;
+            c[static_cast<unsigned int>(d)].displayGopPosition = info.gopPosition;
         } else if (d < 0 && m + d >= 0) {
-            GOPInfo& shown = *p[static_cast<unsigned int>(m + d)];
+            GOPInfo& shown = p[static_cast<unsigned int>(m + d)];
             shown.displayGopPosition = info.gopPosition;
             shown.displayGopIndex = lastP;
         }
@@ -128,58 +129,69 @@ void completeFrom(const IndexTableSegmentWithGOPInfo& previousSegment,
 
 IndexTableSegmentWithGOPInfo::IndexTableSegmentWithGOPInfo(KLV::Packet& packet,
                                                            IndexTableSegmentListener* listener)
-    : IndexTableSegment(packet, listener), gop_(new GOPImpl)
+    : IndexTableSegment(packet, listener), gop_(nullptr)
 {
-    try {
-        const IndexEntryArray* entries = indexEntryArray();
-        if (!entries)
-            return;
-        const unsigned int count = entries->size();
-        gop_->gopInfoVector.reserve(count);
-        for (unsigned int i = 0; i < count; ++i)
-            gop_->gopInfoVector.push_back(Templates::SharedPtr<GOPInfo>(new GOPInfo, true));
+}
 
-        long long lastKey = -1;
-        int gop = 0;
-        bool closed = true;
-        for (unsigned int i = 0; i < count; ++i) {
-            const IndexEntry& entry = entries->at(i);
-            GOPInfo& info = *gop_->gopInfoVector[i];
-            if (isKeyFrame(entry)) {
-                const long long n = lastKey >= 0 ? i - lastKey : i;
-                lastKey = i;
-                if (gop_->firstKeyFrame < 0) {
-                    gop_->firstKeyFrame = static_cast<int>(i);
-                    gop_->leadingEntries = i;
-                }
-                if (n != 0) {
-                    gop_->gopIndex2SizeMap.emplace(gop,
-                                                   GOPStructuralInfo(static_cast<unsigned int>(n), closed));
-                    ++gop;
-                    closed = true;
-                }
-            } else if (static_cast<long long>(i) + entry.keyFrameOffset() < lastKey) {
-                closed = false;
-            }
-            info.gopIndex = gop;
-            if (lastKey < 0)
-                continue;
-            info.gopPosition = static_cast<signed char>(i - lastKey);
-            const long long t = static_cast<long long>(i) + entry.temporalOffset();
-            if (t >= 0 && t < static_cast<long long>(count)) {
-                gop_->gopInfoVector[static_cast<unsigned int>(t)]->displayGopPosition = info.gopPosition;
-                gop_->gopInfoVector[static_cast<unsigned int>(t)]->displayGopIndex = gop;
-            }
-        }
-        const long long n = lastKey >= 0 ? static_cast<long long>(count) - lastKey : count;
-        if (n != 0)
-            gop_->gopIndex2SizeMap.emplace(gop, GOPStructuralInfo(static_cast<unsigned int>(n), closed));
-        if (gop_->firstKeyFrame < 0)
-            gop_->leadingEntries = count;
-    } catch (...) {
-        delete gop_;
-        throw;
+IndexTableSegmentWithGOPInfo::GOPImpl& IndexTableSegmentWithGOPInfo::gop() const
+{
+    // Derived on the first question: a cache of segments that only maps
+    // edit units to offsets keeps no record per entry.
+    if (!gop_) {
+        Templates::auto_ptr<GOPImpl> derived(new GOPImpl);
+        derive(*derived);
+        gop_ = derived.release();
     }
+    return *gop_;
+}
+
+void IndexTableSegmentWithGOPInfo::derive(GOPImpl& records) const
+{
+    const IndexEntryArray* entries = indexEntryArray();
+    if (!entries)
+        return;
+    const unsigned int count = entries->size();
+    records.gopInfoVector.reserve(count);
+    for (unsigned int i = 0; i < count; ++i)
+        records.gopInfoVector.push_back(GOPInfo());
+
+    long long lastKey = -1;
+    int gop = 0;
+    bool closed = true;
+    for (unsigned int i = 0; i < count; ++i) {
+        const IndexEntry& entry = entries->at(i);
+        GOPInfo& info = records.gopInfoVector[i];
+        if (isKeyFrame(entry)) {
+            const long long n = lastKey >= 0 ? i - lastKey : i;
+            lastKey = i;
+            if (records.firstKeyFrame < 0) {
+                records.firstKeyFrame = static_cast<int>(i);
+                records.leadingEntries = i;
+            }
+            if (n != 0) {
+                records.gopIndex2SizeMap.emplace(gop,
+                                               GOPStructuralInfo(static_cast<unsigned int>(n), closed));
+                ++gop;
+                closed = true;
+            }
+        } else if (static_cast<long long>(i) + entry.keyFrameOffset() < lastKey) {
+            closed = false;
+        }
+        info.gopIndex = gop;
+        if (lastKey < 0)
+            continue;
+        info.gopPosition = static_cast<signed char>(i - lastKey);
+        const long long t = static_cast<long long>(i) + entry.temporalOffset();
+        if (t >= 0 && t < static_cast<long long>(count)) {
+            records.gopInfoVector[static_cast<unsigned int>(t)].displayGopPosition = info.gopPosition;
+            records.gopInfoVector[static_cast<unsigned int>(t)].displayGopIndex = gop;
+        }
+    }
+    const long long n = lastKey >= 0 ? static_cast<long long>(count) - lastKey : count;
+    if (n != 0)
+        records.gopIndex2SizeMap.emplace(gop, GOPStructuralInfo(static_cast<unsigned int>(n), closed));
+    if (records.firstKeyFrame < 0)
+        records.leadingEntries = count;
 }
 
 IndexTableSegmentWithGOPInfo::~IndexTableSegmentWithGOPInfo()
@@ -189,18 +201,18 @@ IndexTableSegmentWithGOPInfo::~IndexTableSegmentWithGOPInfo()
 
 const GOPInfo& IndexTableSegmentWithGOPInfo::gopInfo(unsigned int index) const
 {
-    const Templates::vector<Templates::SharedPtr<GOPInfo>>& gopInfoVector_ = gop_->gopInfoVector;
+    const Templates::vector<GOPInfo>& gopInfoVector_ = gop().gopInfoVector;
     // The condition is the message's text.
     // clang-format off
     VELMORA_ASSERT(IndexOutOfBounds, index < gopInfoVector_.size (),
                    "The IndexTableSegment is smaller than the given index.");
     // clang-format on
-    return *gopInfoVector_[index];
+    return gopInfoVector_[index];
 }
 
 const IndexTableSegmentWithGOPInfo::GOPIndex2SizeMap& IndexTableSegmentWithGOPInfo::gopIndex2SizeMap() const
 {
-    return gop_->gopIndex2SizeMap;
+    return gop().gopIndex2SizeMap;
 }
 
 void IndexTableSegmentWithGOPInfo::updateMissingInfo(const IndexTableSegmentWithGOPInfo* previous,
@@ -216,8 +228,8 @@ void IndexTableSegmentWithGOPInfo::updateMissingInfo(const IndexTableSegmentWith
                 "previous -> indexStartPosition ().value () + previous -> indexDuration ().value () == "
                 "this -> indexStartPosition ().value ()",
                 "Trying to update non-consecutive IndexTableSegmentWithGOPInfo's.", __FILE__, __LINE__);
-        completeFrom(*previous, previous->gop_->gopInfoVector, previous->gop_->gopIndex2SizeMap, *this,
-                     gop_->gopInfoVector, gop_->gopIndex2SizeMap, gop_->firstKeyFrame, gop_->leadingEntries);
+        completeFrom(*previous, previous->gop().gopInfoVector, previous->gop().gopIndex2SizeMap, *this,
+                     gop().gopInfoVector, gop().gopIndex2SizeMap, gop().firstKeyFrame, gop().leadingEntries);
     }
     if (next && next->indexEntryArray() &&
         static_cast<long long>(next->indexEntryCount()) == next->indexDuration().value()) {
@@ -227,8 +239,8 @@ void IndexTableSegmentWithGOPInfo::updateMissingInfo(const IndexTableSegmentWith
                 "this -> indexStartPosition ().value () + this -> indexDuration ().value () == "
                 "next -> indexStartPosition ().value ()",
                 "Trying to update non-consecutive IndexTableSegmentWithGOPInfo's.", __FILE__, __LINE__);
-        completeFrom(*this, gop_->gopInfoVector, gop_->gopIndex2SizeMap, *next, next->gop_->gopInfoVector,
-                     next->gop_->gopIndex2SizeMap, next->gop_->firstKeyFrame, next->gop_->leadingEntries);
+        completeFrom(*this, gop().gopInfoVector, gop().gopIndex2SizeMap, *next, next->gop().gopInfoVector,
+                     next->gop().gopIndex2SizeMap, next->gop().firstKeyFrame, next->gop().leadingEntries);
     }
 }
 
@@ -240,9 +252,9 @@ void IndexTableSegmentWithGOPInfo::updateMissingIndex(unsigned int i,
         return;
     if (other->indexStartPosition().value() == 0 && i == 0)
         return;
-    if (i >= gop_->gopInfoVector.size())
+    if (i >= gop().gopInfoVector.size())
         return;
-    GOPInfo& info = *gop_->gopInfoVector[i];
+    GOPInfo& info = gop().gopInfoVector[i];
     const long long v = duration + info.gopPosition - static_cast<long long>(i);
     if (v <= 127)
         info.displayGopPosition = static_cast<signed char>(v);

@@ -77,13 +77,45 @@ unsigned int millisecondsSinceMidnight()
 struct IndexTableCompleteCache::Impl {
     VELMORA_CLASS_ALLOCATION
 
+    struct Cached {
+        SegmentPtr segment;
+        // Open-ended, or reaching past the start of the segment after it:
+        // only such a segment can hold an edit unit that the last segment
+        // starting at or before it does not.
+        bool overlaps;
+    };
+    using Segments = Templates::multimap<long long, Cached>;
+
     Impl(unsigned int index, unsigned int body) : indexSID(index), bodySID(body) {}
+
+    void markOverlapping(Segments::iterator i)
+    {
+        if (i->second.overlaps)
+            return;
+        i->second.overlaps = true;
+        // After those of equal start already there: marks come in the
+        // segments' order.
+        overlapping.insert(std::make_pair(i->first, i->second.segment));
+    }
+
+    // The segments in the order of segments, with what a lookup compares,
+    // side by side: a lookup touches no segment that it does not return.
+    struct Span {
+        long long start;
+        long long duration;
+        Segments::iterator at;
+    };
 
     unsigned int indexSID;
     unsigned int bodySID;
-    Templates::multimap<long long, SegmentPtr> segments;
+    Segments segments;
+    Templates::vector<Span> spans;
+    // The overlapping segments, in the order of segments. Marks are never
+    // taken back: a segment added later only moves a successor's start
+    // down.
+    Templates::multimap<long long, SegmentPtr> overlapping;
     // Past every end, and with no open-ended segment, nothing holds an edit
-    // unit: such questions need no walk over the segments.
+    // unit: such questions need no search.
     Int128 greatestEnd = std::numeric_limits<long long>::min();
     bool anyOpenEnded = false;
 };
@@ -109,10 +141,25 @@ void IndexTableCompleteCache::add(SegmentPtr segment)
     const long long duration = durationOf(*segment);
     auto same = impl_->segments.equal_range(start);
     for (auto i = same.first; i != same.second; ++i)
-        if (durationOf(*i->second) == duration)
+        if (durationOf(*i->second.segment) == duration)
             return;
     // Placed after every segment with the same start.
-    impl_->segments.insert(same.second, std::make_pair(start, segment));
+    Impl::Cached cached = {segment, false};
+    const Impl::Segments::iterator at = impl_->segments.insert(same.second, std::make_pair(start, cached));
+    // Segments mostly come in order: then this is an append.
+    Templates::vector<Impl::Span>& spans = impl_->spans;
+    const Impl::Span span = {start, duration, at};
+    spans.insert(std::upper_bound(spans.begin(), spans.end(), start,
+                                  [](long long s, const Impl::Span& x) { return s < x.start; }),
+                 span);
+    if (at != impl_->segments.begin()) {
+        const Impl::Segments::iterator before = std::prev(at);
+        if (endOf(*before->second.segment) > start)
+            impl_->markOverlapping(before);
+    }
+    const Impl::Segments::iterator after = std::next(at);
+    if (duration <= 0 || (after != impl_->segments.end() && endOf(*segment) > after->first))
+        impl_->markOverlapping(at);
     if (duration <= 0)
         impl_->anyOpenEnded = true;
     else
@@ -121,26 +168,34 @@ void IndexTableCompleteCache::add(SegmentPtr segment)
 
 SegmentPtr IndexTableCompleteCache::segment(long long editUnit)
 {
-    auto& segments = impl_->segments;
-    if (segments.empty() || (!impl_->anyOpenEnded && editUnit >= impl_->greatestEnd))
+    const Templates::vector<Impl::Span>& spans = impl_->spans;
+    if (spans.empty() || (!impl_->anyOpenEnded && editUnit >= impl_->greatestEnd))
         return SegmentPtr();
-    auto i = segments.upper_bound(editUnit);
-    if (i != segments.begin())
-        --i;
-    for (;;) {
-        if (holds(*i->second, editUnit) || openEnded(*i->second))
-            return i->second;
-        if (i == segments.begin())
-            return SegmentPtr();
-        --i;
+    auto i = std::upper_bound(spans.begin(), spans.end(), editUnit,
+                              [](long long e, const Impl::Span& x) { return e < x.start; });
+    // Every segment starts after the edit unit: only the first one is asked.
+    if (i == spans.begin())
+        return i->duration <= 0 ? i->at->second.segment : SegmentPtr();
+    --i;
+    if (i->duration <= 0 || static_cast<unsigned long long>(editUnit) - static_cast<unsigned long long>(i->start) <
+                                static_cast<unsigned long long>(i->duration))
+        return i->at->second.segment;
+    // Of the segments before, those that do not overlap the one after them
+    // end before it starts, and so before the edit unit.
+    auto& overlapping = impl_->overlapping;
+    for (auto o = overlapping.upper_bound(editUnit); o != overlapping.begin();) {
+        --o;
+        if (holds(*o->second, editUnit) || openEnded(*o->second))
+            return o->second;
     }
+    return SegmentPtr();
 }
 
 SegmentPtr IndexTableCompleteCache::lastSegment()
 {
     if (impl_->segments.empty())
         return SegmentPtr();
-    return impl_->segments.rbegin()->second;
+    return impl_->segments.rbegin()->second.segment;
 }
 
 // ---------------------------------------------------------------------------

@@ -7,7 +7,9 @@
 #include "Packs/PartitionPack.h"
 #include "Platform/Portability.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 namespace Velmora {
 namespace MXFIO {
@@ -42,9 +44,19 @@ struct BaseRandomPartitionProvider::Impl {
 
     Impl(Reader2& r, unsigned int sid) : reader(r), bodySID(sid) {}
 
+    // What a search learnt of the partition at one RIP offset: partitions
+    // stay with the reader, and a complete file's bodies keep their size.
+    struct Known {
+        Partition* partition = nullptr;
+        unsigned long long bodyOffset = 0;
+        unsigned long long size = 0;
+        bool sized = false;
+    };
+
     Reader2& reader;
     unsigned int bodySID;
     Templates::vector<unsigned long long> offsets;
+    Templates::vector<Known> known;
 };
 
 BaseRandomPartitionProvider::BaseRandomPartitionProvider(Reader2& reader, const Packs::RandomIndexPack& rip,
@@ -53,6 +65,7 @@ BaseRandomPartitionProvider::BaseRandomPartitionProvider(Reader2& reader, const 
 {
     try {
         impl_->offsets = rip.find(bodySID);
+        impl_->known.resize(impl_->offsets.size());
     } catch (const Exceptions::NotFound&) {
         // Left empty: the subclass decides whether that is an error.
     } catch (...) {
@@ -87,37 +100,72 @@ unsigned long long BaseRandomPartitionProvider::bodySize(Partition* partition) c
     return after->partitionAbsoluteOffset() - partition->bodyAbsoluteOffset();
 }
 
+namespace {
+
+// As many partitions on from idx as offset lies bodies of size bytes beyond
+// the end of the body at idx, or back as it lies before its start.
+unsigned long long guessFrom(unsigned long long idx, unsigned long long bodyOffset, unsigned long long size,
+                             unsigned long long offset, bool after)
+{
+    if (after) {
+        const unsigned long long steps = 1 + (offset - bodyOffset - size) / size;
+        return steps > ~0ULL - idx ? ~0ULL : idx + steps;
+    }
+    const unsigned long long steps = 1 + (bodyOffset - 1 - offset) / size;
+    return steps > idx ? 0 : idx - steps;
+}
+
+} // namespace
+
 Partition* BaseRandomPartitionProvider::partitionFor(unsigned long long streamOffset, long long editUnit)
 {
     const Templates::vector<unsigned long long>& offsets = impl_->offsets;
     if (offsets.empty())
         return nullptr;
-    const unsigned long long last = offsets.size() - 1;
     unsigned long long lo = 0;
-    unsigned long long hi = last;
+    unsigned long long hi = offsets.size() - 1;
+    // The estimate is asked once. After it, [lo, hi] is searched by turns
+    // with a guess from the partition just read and with its midpoint, so
+    // that a search reads at most about twice log2(count) partitions however
+    // far the estimate is off.
+    unsigned long long idx = std::min(partitionIndex(streamOffset, editUnit), hi);
+    bool guess = true;
     for (;;) {
-        unsigned long long idx = partitionIndex(streamOffset, editUnit);
-        if (idx < lo)
-            idx = lo;
-        if (idx > hi)
-            idx = hi;
-        Partition* partition = impl_->reader.partitionAtOffset(offsets[idx]);
+        Impl::Known& known = impl_->known[idx];
+        Partition* partition = known.partition ? known.partition : impl_->reader.partitionAtOffset(offsets[idx]);
         learn(partition);
         if (partition == nullptr)
             throwAssertionFailure<Exceptions::InvalidFormat>(
                 "partition != 0", "Unable to find a partition in an offset indicated in RIP.", __FILE__, __LINE__);
-        const unsigned long long bodyOffset = partition->partitionPack().bodyOffset();
-        if (streamOffset >= bodyOffset) {
-            if (within(streamOffset, bodyOffset, bodySize(partition)))
+        if (!known.partition) {
+            known.partition = partition;
+            known.bodyOffset = partition->partitionPack().bodyOffset();
+        }
+        const unsigned long long bodyOffset = known.bodyOffset;
+        const bool after = streamOffset >= bodyOffset;
+        // Before the body, the mean of the bodies before it serves as size:
+        // the size of this one needs the partition after it.
+        unsigned long long size = 0;
+        if (after) {
+            if (!known.sized) {
+                known.size = bodySize(partition);
+                known.sized = true;
+            }
+            size = known.size;
+            if (within(streamOffset, bodyOffset, size))
                 return partition;
-            if (idx == last || idx == hi)
+            if (idx == hi)
                 return nullptr;
             lo = idx + 1;
         } else {
-            if (idx == 0 || idx == lo)
+            if (idx == lo)
                 return nullptr;
+            size = bodyOffset / idx;
             hi = idx - 1;
         }
+        idx = guess && size != 0 ? std::min(std::max(guessFrom(idx, bodyOffset, size, streamOffset, after), lo), hi)
+                                 : lo + (hi - lo) / 2;
+        guess = !guess;
     }
 }
 
@@ -128,7 +176,9 @@ struct EstimatePartitionProvider::Impl {
     VELMORA_CLASS_ALLOCATION
 
     unsigned long long mean = 0;
-    Templates::set<Partition*> learnt;
+    // Asked at every step of every search.
+    std::unordered_set<Partition*, std::hash<Partition*>, std::equal_to<Partition*>, Templates::allocator<Partition*>>
+        learnt;
 };
 
 EstimatePartitionProvider::EstimatePartitionProvider(Reader2& reader, const Packs::RandomIndexPack& rip,

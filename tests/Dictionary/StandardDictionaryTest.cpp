@@ -1,7 +1,7 @@
 // The standard dictionary against the library's class tables: every property
 // of every structural class, with its label, value type, element kind and the
 // sets a reference may point to, in the definition of every concrete class
-// that has it.
+// that has it; beside them every other class of the registers.
 #include "StandardDictionary.h"
 #include "TestSupport.h"
 
@@ -382,6 +382,17 @@ const Templates::SharedPtr<MetaMetadata::Dictionary>& dictionary()
     return shared;
 }
 
+// A reference may point to every concrete library class derived from its
+// target and to register classes beside them, each a set of the dictionary.
+void expectTargets(const char* target, const MetaMetadata::MetaReferenceHolder::AllowedSets& allowed)
+{
+    const std::vector<std::string> keys = texts(allowed);
+    for (const std::string& k : concreteKeys(target))
+        EXPECT_TRUE(std::binary_search(keys.begin(), keys.end(), k)) << k;
+    for (const KLV::Key& k : allowed)
+        EXPECT_NE(nullptr, dictionary()->find(k)) << text(k);
+}
+
 void expectElement(const PropertyRow& row, const MetaMetadata::MetaElement& element)
 {
     using namespace MetaMetadata;
@@ -404,14 +415,14 @@ void expectElement(const PropertyRow& row, const MetaMetadata::MetaElement& elem
     case Kind::Weak:
         ASSERT_NE(nullptr, reference);
         EXPECT_EQ(row.kind == Kind::Strong ? Id::StrongReference : Id::WeakReference, element.dataType());
-        EXPECT_EQ(concreteKeys(row.target), texts(reference->allowedMetadataSets()));
+        expectTargets(row.target, reference->allowedMetadataSets());
         break;
     case Kind::StrongArray:
     case Kind::StrongBatch:
         ASSERT_NE(nullptr, references);
         EXPECT_EQ(row.kind == Kind::StrongArray ? Id::Array : Id::Batch, element.dataType());
         EXPECT_EQ(Id::StrongReference, references->dataSubType());
-        EXPECT_EQ(concreteKeys(row.target), texts(references->allowedMetadataSets()));
+        expectTargets(row.target, references->allowedMetadataSets());
         break;
     case Kind::Any:
         break;
@@ -469,8 +480,11 @@ TEST(StandardDictionary, HoldsTheStructuralCryptographicAndDMS1Sets)
     std::vector<std::string> keys;
     for (auto i = dictionary()->metaMetadataSetBegin(); i != dictionary()->metaMetadataSetEnd(); ++i)
         keys.push_back(text(i->first));
-    EXPECT_EQ(66u, keys.size());
-    EXPECT_EQ(expected, keys);
+    EXPECT_TRUE(std::includes(keys.begin(), keys.end(), expected.begin(), expected.end()));
+    // Every concrete class of the registers but the index table segment, and
+    // the library's file and generic picture descriptors, abstract there.
+    EXPECT_EQ(187u, keys.size());
+    EXPECT_EQ(nullptr, dictionary()->find(key("06.0e.2b.34.02.53.01.01.0d.01.02.01.01.10.01.00")));
 }
 
 // DMS-1 reference labels fall into four families by bytes 9 to 13: single

@@ -63,12 +63,15 @@ TEST_P(FixtureHeaderMetadata, LoadsWritesAndLoadsAgain)
             ASSERT_EQ(1u, found.size());
             EXPECT_EQ(&set, found[0]);
         }
-        // The header partition's pack states what the header metadata allows;
-        // written to a pipe, ffmpeg cannot go back to close the header.
-        if (h.kind == 2 && GetParam() != "op1a_pipe.mxf") {
-            EXPECT_EQ(h.status, Metadata::verifyPartitionMetadataStatus(*m, true));
+        // The header partition's pack states what the header metadata allows.
+        // Written to a pipe, ffmpeg cannot go back to close the header, whose
+        // durations stay -1 (unknown): incomplete.
+        const bool unknownDurations = h.kind == 2 && GetParam() == "op1a_pipe.mxf";
+        if (h.kind == 2) {
+            EXPECT_EQ(h.status, Metadata::verifyPartitionMetadataStatus(*m, !unknownDurations));
         }
-        EXPECT_EQ(Packs::PartitionPack::CLOSED_COMPLETE, Metadata::verifyPartitionMetadataStatus(*m, true));
+        EXPECT_EQ(unknownDurations ? Packs::PartitionPack::CLOSED_INCOMPLETE : Packs::PartitionPack::CLOSED_COMPLETE,
+                  Metadata::verifyPartitionMetadataStatus(*m, true));
 
         try {
             checkRoundTrip(*m);

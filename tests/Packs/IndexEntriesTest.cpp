@@ -162,9 +162,9 @@ TEST(EntryArrays, ReadAtTheDeclaredElementSizeAndWriteTheTrueOne)
     deltas.append(DeltaEntry(0, 0, 0));
     EXPECT_EQ(3u, deltas.size());
 
-    // An empty array keeps no size of its own.
+    // An empty array keeps the size it was stored with.
     ValueOver empty(be(0, 4) + be(0, 4));
-    EXPECT_EQ(VelmoraTest::hex("00 00 00 00 00 00 00 06"), serialized(DeltaEntryArray(*empty)));
+    EXPECT_EQ(VelmoraTest::hex("00 00 00 00 00 00 00 00"), serialized(DeltaEntryArray(*empty)));
 
     ValueOver entries(be(1, 4) + be(19, 4) + indexEntryBytes(7, 1) + Bytes(4, 0));
     IndexEntryArray read(*entries, 1, 0);

@@ -65,8 +65,8 @@ private:
     unsigned long long bufferStart_;
     unsigned long long bufferFill_;
     // How much a refill reads: after a large read, the bytes that came
-    // between the last two large reads; growing while small reads use up
-    // the buffer; at most bufferSize_.
+    // between the last two large reads; one page after a jump; doubling
+    // while small reads go on where the buffer ends; at most bufferSize_.
     unsigned long long readAhead_;
     // Where the last large read ended.
     unsigned long long lastDirectEnd_;

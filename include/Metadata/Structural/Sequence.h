@@ -124,6 +124,9 @@ public:
     // A descriptive metadata framework of any class.
     MetadataSet* dmFramework() const;
     void dmFramework(MetadataSet* framework);
+
+protected:
+    DMSegment(const KLV::Key& key, const MetaMetadata::MetaMetadataSet* definition, MetadataSetOwner* owner);
 };
 
 class DMSourceClip : public SourceClip {

@@ -59,7 +59,8 @@ FileImpl::FileImpl(const unsigned short* path, const unsigned short* mode, int b
         bufferSize_ = bufferSize < 0 ? DEFAULT_BUFFER_SIZE : static_cast<unsigned long long>(bufferSize);
         if (bufferSize_ > 0)
             buffer_ = static_cast<unsigned char*>(Platform::malloc_alloc::allocate(bufferSize_));
-        readAhead_ = bufferSize_;
+        // Grows from one page while reads go on in order.
+        readAhead_ = smaller(PAGE / 2, bufferSize_);
     } catch (...) {
         std::fclose(file_);
         releaseBuffer();
@@ -192,11 +193,17 @@ unsigned long long FileImpl::read(unsigned char* buffer, unsigned long long howM
             if (got >= 0)
                 lastDirectEnd_ = offset + static_cast<unsigned long long>(got);
         } else {
-            // Small reads that used up the buffer: take more at a time.
-            if (bufferFill_ > 0 && offset == bufferStart_ + bufferFill_)
+            // Small reads that go on where the buffer ends take twice as
+            // much each time; after a jump (a seek past the buffer) a page
+            // is enough, as when only a key and a length are read there.
+            if (offset == bufferStart_ + bufferFill_)
                 readAhead_ = smaller(2 * readAhead_, bufferSize_);
+            else
+                readAhead_ = smaller(PAGE, bufferSize_);
             bufferFill_ = 0;
-            got = readAt(buffer_, left > readAhead_ ? left : readAhead_, left, offset);
+            // The refill ends on a page, as the system's copies do.
+            const unsigned long long end = (offset + (left > readAhead_ ? left : readAhead_) + PAGE - 1) / PAGE * PAGE;
+            got = readAt(buffer_, smaller(end - offset, bufferSize_), left, offset);
             if (got >= 0) {
                 bufferStart_ = offset;
                 bufferFill_ = static_cast<unsigned long long>(got);

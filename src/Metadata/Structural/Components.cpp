@@ -75,6 +75,7 @@ VELMORA_VALUE_PROPERTY(TimecodeComponent, startTimecode, Types::Position)
 VELMORA_VALUE_PROPERTY(TimecodeComponent, dropFrame, Types::Boolean)
 
 VELMORA_STRUCTURAL_CONSTRUCTOR(DMSegment, StructuralComponent, dmSegment)
+VELMORA_STRUCTURAL_KEY_CONSTRUCTOR(DMSegment, StructuralComponent)
 VELMORA_STRUCTURAL_VISITED(DMSegment)
 VELMORA_VALUE_PROPERTY(DMSegment, dataDefinition, Types::UniversalLabel)
 VELMORA_VALUE_PROPERTY(DMSegment, duration, Types::Length)
