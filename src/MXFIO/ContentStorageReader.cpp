@@ -712,7 +712,9 @@ Templates::auto_ptr<KLV::Packet> ContentStorageReader::nextKLV(unsigned long lon
     if (source.absoluteOffset() != m.nextPacketOffset)
         source.seek(m.nextPacketOffset);
     Templates::auto_ptr<KLV::Packet> packet;
-    if (m.streaming) {
+    // Once the host says every byte is written, the body is read as that
+    // of any finished file.
+    if (m.streaming && !m.finalData()) {
         packet = m.followingPacket(maxSkip);
         if (packet.get() == nullptr) {
             if (!m.waiting)

@@ -6,6 +6,7 @@
 #include "MXFIO/Partition.h"
 #include "MXFIO/PositionArithmetic_impl.h"
 #include "MXFIO/Reader2.h"
+#include "MXFIO/SourcePosition_impl.h"
 #include "Packs/PartitionPack.h"
 #include "Types/Integers.h"
 #include "Types/Rational.h"
@@ -27,26 +28,6 @@ unsigned int trackNumberOf(const KLV::Key& key)
     return (static_cast<unsigned int>(key[12]) << 24) | (static_cast<unsigned int>(key[13]) << 16) |
            (static_cast<unsigned int>(key[14]) << 8) | static_cast<unsigned int>(key[15]);
 }
-
-// Seeks the source back to where it was when the guard was made.
-class SourcePosition {
-public:
-    explicit SourcePosition(DataIO::RandomAccessDataSource& source) : source_(source), at_(source.absoluteOffset()) {}
-    ~SourcePosition()
-    {
-        try {
-            if (source_.absoluteOffset() != at_)
-                source_.seek(at_);
-        } catch (...) {
-        }
-    }
-    SourcePosition(const SourcePosition&) = delete;
-    SourcePosition& operator=(const SourcePosition&) = delete;
-
-private:
-    DataIO::RandomAccessDataSource& source_;
-    unsigned long long at_;
-};
 
 bool fitsOffset(Int128 value) { return value >= 0 && value <= static_cast<Int128>(~0ULL); }
 

@@ -9,6 +9,7 @@
 #include "MXFIO/PositionArithmetic_impl.h"
 #include "MXFIO/Reader2.h"
 #include "MXFIO/Seeker.h"
+#include "MXFIO/SourcePosition_impl.h"
 #include "Packs/PartitionPack.h"
 #include "Templates/Containers.h"
 
@@ -45,26 +46,6 @@ unsigned long long readAt(DataIO::RandomAccessDataSource& source, unsigned long 
     }
     return got;
 }
-
-// Puts the source back where it was, also when an exception leaves.
-class KeepPosition {
-public:
-    explicit KeepPosition(DataIO::RandomAccessDataSource& source) : source_(source), at_(source.absoluteOffset()) {}
-    ~KeepPosition()
-    {
-        try {
-            if (source_.absoluteOffset() != at_)
-                source_.seek(at_);
-        } catch (...) {
-        }
-    }
-    KeepPosition(const KeepPosition&) = delete;
-    KeepPosition& operator=(const KeepPosition&) = delete;
-
-private:
-    DataIO::RandomAccessDataSource& source_;
-    unsigned long long at_;
-};
 
 // The key and length of the packet at `at`, when both are written.
 struct PacketHead {
@@ -137,7 +118,7 @@ void OpenClip::update(DataIO::RandomAccessDataSource& source, bool finalData)
 {
     if (complete_)
         return;
-    KeepPosition keep(source);
+    SourcePosition keep(source);
     const unsigned long long end = dataEnd(source);
     if (length_ == 0) {
         // The writer patches the length in place when the clip ends.
@@ -195,7 +176,7 @@ void OpenClip::scan(DataIO::RandomAccessDataSource& source, unsigned long long e
 
 OpenClip* openClipAt(DataIO::RandomAccessDataSource& source, unsigned long long bodyStart)
 {
-    KeepPosition keep(source);
+    SourcePosition keep(source);
     const unsigned long long end = dataEnd(source);
     for (unsigned long long at = bodyStart; at < end;) {
         const PacketHead head = headAt(source, at, end);
@@ -213,7 +194,7 @@ OpenClip* openClipAt(DataIO::RandomAccessDataSource& source, unsigned long long 
 bool firstPackageWritten(DataIO::RandomAccessDataSource& source, unsigned long long bodyStart, bool finalData,
                          bool clipWrapped, unsigned int editUnitByteCount)
 {
-    KeepPosition keep(source);
+    SourcePosition keep(source);
     const unsigned long long end = dataEnd(source);
     if (!clipWrapped && editUnitByteCount != 0 && end >= bodyStart && end - bodyStart >= editUnitByteCount)
         return true;
@@ -250,7 +231,7 @@ void StreamingDurationTracker::refresh(bool elementsKnown, OpenClip* clip)
 {
     elementsKnown_ = elementsKnown;
     DataIO::RandomAccessDataSource& source = reader_.source();
-    KeepPosition keep(source);
+    SourcePosition keep(source);
     // The index provider looks for new partitions as it answers.
     SegmentPtr last = seeker_.indexTableProvider().lastSegment();
     if (last.get() != nullptr && last->indexEntryCount() > 0) {

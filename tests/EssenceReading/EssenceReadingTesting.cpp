@@ -87,22 +87,6 @@ std::vector<Delivery> readAll(MXFIO::EssenceReader& reader, std::size_t limit)
     return out;
 }
 
-std::vector<Probed> probedPackets(const std::string& fixture)
-{
-    std::vector<Probed> out;
-    std::ifstream in(std::string(VELMORA_TEST_DATA) + "/" + fixture + ".elements.csv");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string stream, size, pos;
-        std::getline(fields, stream, ',');
-        std::getline(fields, size, ',');
-        std::getline(fields, pos, ',');
-        out.push_back({std::stoi(stream), std::stoull(size), std::stoull(pos)});
-    }
-    return out;
-}
-
 Bytes clipWrappedPCM(const Bytes& file)
 {
     static const unsigned char label[14] = {0x06, 0x0e, 0x2b, 0x34, 0x04, 0x01, 0x01, 0x01,

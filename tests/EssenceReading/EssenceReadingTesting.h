@@ -82,13 +82,8 @@ void PrintTo(const Delivery& d, std::ostream* os);
 // Every element until no packet comes (at most limit).
 std::vector<Delivery> readAll(Velmora::MXFIO::EssenceReader& reader, std::size_t limit = 100000);
 
-// tests/data/<fixture>.elements.csv: stream, size, key offset, in file order.
-struct Probed {
-    int stream;
-    unsigned long long size;
-    unsigned long long pos;
-};
-std::vector<Probed> probedPackets(const std::string& fixture);
+using Probed = VelmoraTest::Probed;
+using VelmoraTest::probedPackets;
 
 // The PCM label made clip-wrapped wherever it occurs (byte 14 from 01 to 02).
 Bytes clipWrappedPCM(const Bytes& file);

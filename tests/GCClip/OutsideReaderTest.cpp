@@ -27,14 +27,6 @@ using VelmoraTest::runCommand;
 
 namespace {
 
-const Types::UniversalLabel& bwfClipWrapped()
-{
-    static const unsigned char bytes[16] = {0x06, 0x0e, 0x2b, 0x34, 0x04, 0x01, 0x01, 0x01,
-                                            0x0d, 0x01, 0x03, 0x01, 0x02, 0x06, 0x02, 0x00};
-    static const Types::UniversalLabel label(bytes);
-    return label;
-}
-
 // Hands the wrapper's content on and keeps each updater with the stream
 // offset of its unit, as a writer does.
 class RecordingSource : public GenericContainer::Source {
@@ -83,7 +75,7 @@ TEST(OutsideReaders, PatchedPCMClip)
         const unsigned packages = 10;
         GenericContainerTesting::MetadataPtr metadata =
             GenericContainerTesting::headerMetadata(VelmoraDictionary::standardDictionary());
-        GenericContainer::ClipWrapper::Wrapper wrapper(metadata, bwfClipWrapped(), Rational<int>(25),
+        GenericContainer::ClipWrapper::Wrapper wrapper(metadata, GCTesting::pcmClipWrapped(), Rational<int>(25),
                                                        SharedPtr<DataIO::BufferSliceSource>(), 0);
         wrapper.kagSize(kag);
         GCTesting::Settings s;
@@ -94,7 +86,7 @@ TEST(OutsideReaders, PatchedPCMClip)
         GCTesting::PCMAnalyzer* pcm = new GCTesting::PCMAnalyzer(s);
         wrapper.addAnalyzer(GCTesting::shared(pcm));
         Templates::auto_ptr<GenericContainer::Source> source = wrapper.commit();
-        pcm->descriptor->essenceContainer(&bwfClipWrapped());
+        pcm->descriptor->essenceContainer(&GCTesting::pcmClipWrapped());
 
         RecordingSource recording(*source);
         GCTesting::AssembledFile file = GCTesting::assemble(*metadata, recording, MXFIO::INDEX_SEGMENT_CHOOSE);

@@ -16,9 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 using namespace StreamingTesting;
 using namespace Velmora;
@@ -30,16 +28,8 @@ namespace {
 std::map<unsigned long long, unsigned long long> probedPackets(const std::string& fixture)
 {
     std::map<unsigned long long, unsigned long long> out;
-    std::ifstream in(VelmoraTest::dataFile(fixture + ".elements.csv"));
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string stream, size, pos;
-        std::getline(fields, stream, ',');
-        std::getline(fields, size, ',');
-        std::getline(fields, pos, ',');
-        out[std::stoull(pos)] = std::stoull(size);
-    }
+    for (const VelmoraTest::Probed& p : VelmoraTest::probedPackets(fixture))
+        out[p.pos] = p.size;
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "GCAnalyzers.h"
 #include "GCReplay.h"
+#include "Op1aWriting.h"
 #include "ImmediatePollProfile.h"
 #include "StandardDictionary.h"
 #include "TestSupport.h"
@@ -64,44 +65,26 @@ const Types::UniversalLabel& dvFrameWrapped()
     return label;
 }
 
-// Constant-size frames in a DV-DIF container (a compound item).
-class DVAnalyzer : public GCTesting::PictureAnalyzer {
+// An analyzer whose essence and descriptor name the given container.
+template <typename Base>
+class InContainer : public Base {
 public:
-    explicit DVAnalyzer(GCTesting::Settings settings)
-        : PictureAnalyzer((settings.itemType = 0x18, settings.elementType = 0x01, settings))
+    InContainer(const GCTesting::Settings& settings, const Types::UniversalLabel& container)
+        : Base(settings), container_(container)
     {
     }
-    Types::UniversalLabel universalLabel() override { return dvFrameWrapped(); }
+    Types::UniversalLabel universalLabel() override { return container_; }
 
 protected:
     Structural::FileDescriptor* makeDescriptor(Metadata::PartitionMetadata& m) override
     {
-        Structural::FileDescriptor* d = PictureAnalyzer::makeDescriptor(m);
-        d->essenceContainer(&dvFrameWrapped());
+        Structural::FileDescriptor* d = Base::makeDescriptor(m);
+        d->essenceContainer(&container_);
         return d;
     }
-};
 
-const Types::UniversalLabel& pcmClipWrapped()
-{
-    static const unsigned char bytes[16] = {0x06, 0x0e, 0x2b, 0x34, 0x04, 0x01, 0x01, 0x01,
-                                            0x0d, 0x01, 0x03, 0x01, 0x02, 0x06, 0x02, 0x00};
-    static const Types::UniversalLabel label(bytes);
-    return label;
-}
-
-// PCM whose descriptor names the clip-wrapped container.
-class ClipPCMAnalyzer : public GCTesting::PCMAnalyzer {
-public:
-    explicit ClipPCMAnalyzer(const GCTesting::Settings& settings) : PCMAnalyzer(settings) {}
-
-protected:
-    Structural::FileDescriptor* makeDescriptor(Metadata::PartitionMetadata& m) override
-    {
-        Structural::FileDescriptor* d = PCMAnalyzer::makeDescriptor(m);
-        d->essenceContainer(&pcmClipWrapped());
-        return d;
-    }
+private:
+    const Types::UniversalLabel& container_;
 };
 
 Structural::SourcePackage* onlyFilePackage(Metadata::PartitionMetadata& metadata)
@@ -114,15 +97,6 @@ Structural::SourcePackage* onlyFilePackage(Metadata::PartitionMetadata& metadata
 }
 
 const Utils::TimeCode START(25, 10, 0, 0, 0, false, false);
-
-std::unique_ptr<OPBuilders::GenericOPBuilder> genericBuilder()
-{
-    static const unsigned char product[16] = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80,
-                                              0x90, 0xa0, 0xb0, 0xc0, 0xd0, 0xe0, 0xf0, 0x03};
-    return std::unique_ptr<OPBuilders::GenericOPBuilder>(new OPBuilders::GenericOPBuilder(
-        VelmoraDictionary::standardDictionary(), VelmoraTest::W("Velmora Tests"), VelmoraTest::W("streaming"),
-        VelmoraTest::W("1.0"), Types::UUID(product), nullptr, nullptr, false, false));
-}
 
 std::unique_ptr<OPBuilders::OPAtomBuilder> opAtomBuilder()
 {
@@ -197,7 +171,8 @@ FileWriter::FileWriter(Writer writer, Essence essence, unsigned partitionSpacing
         metadata = m.atom->metadata();
         GenericContainer::ClipWrapper::Wrapper wrapper(metadata, GCTesting::multipleWrappings(), Rational<int>(25, 1),
                                                        SharedPtr<DataIO::BufferSliceSource>(), 0);
-        wrapper.addAnalyzer(GCTesting::shared(new ClipPCMAnalyzer(pcmSettings())));
+        wrapper.addAnalyzer(
+            GCTesting::shared(new InContainer<GCTesting::PCMAnalyzer>(pcmSettings(), GCTesting::pcmClipWrapped())));
         source = wrapper.commit();
         Structural::SourcePackage* package = onlyFilePackage(*metadata);
         m.atom->topLevelFilePackage(*package);
@@ -205,7 +180,7 @@ FileWriter::FileWriter(Writer writer, Essence essence, unsigned partitionSpacing
         m.atom->update();
         final = MXFIO::INDEX_ALL_SEGMENTS;
     } else {
-        m.generic = genericBuilder();
+        m.generic = VelmoraTest::op1aBuilder(VelmoraDictionary::standardDictionary(), "streaming");
         metadata = m.generic->metadata();
         GenericContainer::Multiplexer::Mux mux(metadata, GCTesting::multipleWrappings(), Rational<int>(25, 1));
         if (essence == Essence::LONG_GOP_PCM) {
@@ -216,11 +191,14 @@ FileWriter::FileWriter(Writer writer, Essence essence, unsigned partitionSpacing
             body = MXFIO::INDEX_NEW_SEGMENTS;
             final = MXFIO::INDEX_ALL_SEGMENTS;
         } else {
+            // Constant-size frames in a DV-DIF container, a compound item.
             GCTesting::Settings dv;
             dv.unitSize = 480;
             dv.units = EDIT_UNITS;
             dv.seed = 3;
-            mux.addAnalyzer(GCTesting::shared(new DVAnalyzer(dv)), false, Rational<long long>());
+            dv.itemType = 0x18;
+            mux.addAnalyzer(GCTesting::shared(new InContainer<GCTesting::PictureAnalyzer>(dv, dvFrameWrapped())), false,
+                            Rational<long long>());
         }
         source = mux.commit();
         m.generic->createMaterialPackage(START, Rational<int>(25, 1))->addTracksFrom(0, onlyFilePackage(*metadata));

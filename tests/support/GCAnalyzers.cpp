@@ -66,6 +66,13 @@ const Types::UniversalLabel& pcmFrameWrapped()
     return l;
 }
 
+const Types::UniversalLabel& pcmClipWrapped()
+{
+    static const Types::UniversalLabel l =
+        label({0x06, 0x0e, 0x2b, 0x34, 0x04, 0x01, 0x01, 0x01, 0x0d, 0x01, 0x03, 0x01, 0x02, 0x06, 0x02, 0x00});
+    return l;
+}
+
 const Types::UniversalLabel& multipleWrappings()
 {
     static const Types::UniversalLabel l =

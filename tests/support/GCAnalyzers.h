@@ -34,6 +34,7 @@ std::vector<unsigned char> syntheticBytes(unsigned int seed, unsigned long long 
 // Frame-wrapped essence-container labels the tests use.
 const Velmora::Types::UniversalLabel& mpeg2FrameWrapped();
 const Velmora::Types::UniversalLabel& pcmFrameWrapped();
+const Velmora::Types::UniversalLabel& pcmClipWrapped();
 const Velmora::Types::UniversalLabel& multipleWrappings();
 
 struct Settings {
