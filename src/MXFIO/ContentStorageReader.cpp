@@ -12,9 +12,9 @@
 #include "MXFIO/Reader2.h"
 #include "MXFIO/PartitionProvider.h"
 #include "MXFIO/PositionArithmetic_impl.h"
-#include "Packs/PartitionPack.h"
 #include "MXFIO/Seeker.h"
 #include "MXFIO/StreamingFollower_impl.h"
+#include "Packs/PartitionPack.h"
 #include "Metadata/PartitionMetadata.h"
 #include "Metadata/Structural/ContentStorage.h"
 #include "Metadata/Structural/Preface.h"
@@ -279,12 +279,10 @@ struct ContentStorageReader::Impl {
         const EssenceContainerInfo info = essenceContainerInfo(*label);
         // A growing file's first packet is looked at only when the reader is
         // built: the element readers made then keep their kind.
-        if (info.kind == EC_UNKNOWN) {
-            if (!constructed && !elementsPending)
-                clipWrapped = firstPacketIsClip();
-        }
-        else
+        if (info.kind != EC_UNKNOWN)
             clipWrapped = info.wrapping == CLIP_WRAPPED;
+        else if (!constructed && !elementsPending)
+            clipWrapped = firstPacketIsClip();
     }
 
     void rewindToBody()
@@ -430,7 +428,8 @@ struct ContentStorageReader::Impl {
         tracker->refresh(!elementsPending, clip);
         if (clipWrapped)
             return clip != nullptr && clip->complete() && openClip ? finalClipDuration() : UNKNOWN;
-        // Without an index, seeks estimate from the content packages walked.
+        // Without an index, the estimate that seeks use once the file is
+        // finished comes from the content packages walked.
         unsigned long long unit = 0, offset = 0;
         if (seeker_->editUnitByteCount() == 0 && tracker->lastPackageStart(unit, offset) && unit >= 1 &&
             !seeker_->hasIndexTable())
