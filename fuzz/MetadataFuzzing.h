@@ -19,10 +19,12 @@
 namespace MetadataFuzzing {
 
 // A primer pack, then every packet loaded in turn; packets the header
-// metadata refuses are passed over and the first unreadable one ends the
-// input. Empty when the input does not start with a primer pack.
-inline Velmora::Templates::auto_ptr<Velmora::Metadata::PartitionMetadata> loadHeaderMetadata(const uint8_t* data,
-                                                                                            size_t size)
+// metadata refuses are passed over (counted in refused) and the first
+// unreadable one ends the input, as does the packet after maxPackets.
+// Empty when the input does not start with a primer pack.
+inline Velmora::Templates::auto_ptr<Velmora::Metadata::PartitionMetadata>
+loadHeaderMetadata(const uint8_t* data, size_t size, size_t maxPackets = static_cast<size_t>(-1),
+                   size_t* refused = nullptr)
 {
     using namespace Velmora;
     DataIO::Memory::MemoryDataSource source(data, size);
@@ -39,7 +41,8 @@ inline Velmora::Templates::auto_ptr<Velmora::Metadata::PartitionMetadata> loadHe
     } catch (const Exceptions::BaseException&) {
         return m;
     }
-    while (!source.endOfStream()) {
+    size_t packets = 0;
+    while (!source.endOfStream() && packets++ < maxPackets) {
         Templates::auto_ptr<KLV::Packet> packet;
         try {
             unsigned long long skipped = 0;
@@ -52,6 +55,8 @@ inline Velmora::Templates::auto_ptr<Velmora::Metadata::PartitionMetadata> loadHe
         try {
             m->load(*packet);
         } catch (const Exceptions::BaseException&) {
+            if (refused)
+                ++*refused;
         }
     }
     return m;

@@ -167,7 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<std::vector<Piece>> packages;
     std::vector<uint8_t> written;
     unsigned long long offset = 0;
-    const unsigned int stepCount = in.byte() * 8u;
+    // At most 248 steps: each written index is parsed back whole, so the
+    // work grows with the square of the steps.
+    const unsigned int stepCount = (in.byte() % 32) * 8u;
     for (unsigned int s = 0; s < stepCount; ++s) {
         const uint32_t step = steps.next();
         if (step % 16 == 0) {

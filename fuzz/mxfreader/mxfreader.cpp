@@ -1,5 +1,5 @@
 // Whole-file bytes through the file reader: the forward and backward
-// partition walks, the footer searches, the RIP loads, every partition's
+// partition walks, the footer searches, the RIP loads, the first partitions'
 // header metadata, index segments and body packets, and the forward-only
 // parser. Besides not crashing, each walk keeps its order: forward steps
 // reach greater offsets, backward steps smaller ThisPartition values, each
@@ -25,6 +25,13 @@
 using namespace Velmora;
 
 namespace {
+
+// The work per input is bounded so that a short run explores: the contents
+// of the first partitions, the first packets of each body, the first items
+// of the forward-only parser.
+const size_t PARTITION_CONTENTS_CAP = 8;
+const size_t BODY_PACKET_CAP = 64;
+const unsigned long long SEQUENTIAL_CAP = 256;
 
 void require(bool condition)
 {
@@ -107,7 +114,7 @@ void partitionContents(MXFIO::Partition* p, size_t size)
     });
     attempt([&] {
         unsigned long long last = 0;
-        for (size_t n = 0;; ++n) {
+        for (size_t n = 0; n < BODY_PACKET_CAP; ++n) {
             require(n <= size / 17 + 1);
             Templates::auto_ptr<KLV::Packet> k = p->nextBodyKLV(32);
             if (k.get() == nullptr)
@@ -163,8 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     });
     attempt([&] { reader.loadRipFromFooter(); });
-    for (MXFIO::Partition* p : forward)
-        partitionContents(p, size);
+    for (size_t i = 0; i < forward.size() && i < PARTITION_CONTENTS_CAP; ++i)
+        partitionContents(forward[i], size);
     attempt([&] {
         if (MXFIO::Partition* p = reader.lastLoadedPartition())
             partitionContents(p, size);
@@ -173,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Stream stream(data, size);
     Counting sequential(stream);
     attempt([&] {
-        while (sequential.next(16))
+        while (sequential.items < SEQUENTIAL_CAP && sequential.next(16))
             require(sequential.items <= bound);
     });
     return 0;

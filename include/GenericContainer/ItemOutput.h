@@ -6,14 +6,13 @@
 
 #include "DataIO/Chain.h"
 #include "DataIO/SliceSource.h"
+#include "GenericContainer/Demultiplexer_impl.h"
 #include "Platform/Memory.h"
 #include "Platform/Synchronization.h"
 #include "Templates/SharedPtr.h"
 
 namespace Velmora {
 namespace GenericContainer {
-
-class Demultiplexer_impl;
 
 class ItemOutput : public DataIO::SliceSource {
 public:

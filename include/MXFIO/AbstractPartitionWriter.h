@@ -2,6 +2,7 @@
 // kind allows, header metadata, index segments and the content of a source.
 #pragma once
 
+#include "MXFIO/FutureUpdater.h"
 #include "Packs/PartitionPack.h"
 #include "Platform/Memory.h"
 #include "Templates/Containers.h"
@@ -21,8 +22,6 @@ class Batch;
 class UniversalLabel;
 } // namespace Types
 namespace MXFIO {
-
-class FutureUpdater;
 
 class AbstractPartitionWriter {
 public:

@@ -46,8 +46,10 @@ public:
     const PartitionPacks& partitionPacks() const;
 
     // Writes the bytes of every ready updater at its patch position (plus
-    // the run-in). Exceptions::InvalidValue for a patch position beyond the
-    // sink's end.
+    // the run-in), then gives each constant-size index segment written
+    // before its duration was known the IndexDuration of its later copy (the
+    // footer's), when one was written. Exceptions::InvalidValue for a patch
+    // position beyond the sink's end.
     void finishWork(DataIO::RandomAccessDataSink& sink);
 
     // Rewrites the partition recorded at offset, at the construction sink's
@@ -63,6 +65,8 @@ public:
     bool updatePartition(unsigned long long offset, bool closing);
 
 private:
+    void completeIndexDurations(DataIO::RandomAccessDataSink& sink);
+
     struct Impl;
     Impl* impl_;
 };

@@ -2,15 +2,12 @@
 // deferred updater, with its byte position from the header partition pack.
 #pragma once
 
+#include "MXFIO/FutureUpdater.h"
+#include "Packs/PartitionPack.h"
 #include "Templates/SharedPtr.h"
 
 namespace Velmora {
-namespace Packs {
-class PartitionPack;
-}
 namespace MXFIO {
-
-class FutureUpdater;
 
 class CreatorListener {
 public:

@@ -2,12 +2,10 @@
 // header metadata and no index, and the stream's content units.
 #pragma once
 
+#include "GenericStream/Source.h"
 #include "MXFIO/CommonPartitionWriter.h"
 
 namespace Velmora {
-namespace GenericStream {
-class Source;
-}
 namespace MXFIO {
 
 class GenericStreamPartitionWriter : public CommonPartitionWriter {

@@ -2,13 +2,11 @@
 // content and the index segments of its generator.
 #pragma once
 
+#include "GenericContainer/Source.h"
 #include "MXFIO/BasePartitionWriter.h"
 #include "MXFIO/IndexTableGenerator.h"
 
 namespace Velmora {
-namespace GenericContainer {
-class Source;
-}
 namespace MXFIO {
 
 class PartitionWriter : public BasePartitionWriter {

@@ -4,6 +4,8 @@
 // to a chain that the host writes out in order.
 #pragma once
 
+#include "GenericContainer/Source.h"
+#include "GenericStream/Source.h"
 #include "MXFIO/AbstractSIDGenerator.h"
 #include "MXFIO/IndexTableGenerator.h"
 #include "Metadata/PartitionMetadata.h"
@@ -17,12 +19,6 @@
 namespace Velmora {
 namespace DataIO {
 class Chain;
-}
-namespace GenericContainer {
-class Source;
-}
-namespace GenericStream {
-class Source;
 }
 namespace MXFIO {
 

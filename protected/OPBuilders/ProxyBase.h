@@ -3,14 +3,14 @@
 // the builder's label whose complexities the proxies raise.
 #pragma once
 
+#include "Metadata/Structural/TrackableMetadataSet.h"
+
 namespace Velmora {
 namespace Metadata {
-class MetadataSet;
 class PartitionMetadata;
 namespace Structural {
 class Identification;
 class Preface;
-class TrackableMetadataSet;
 } // namespace Structural
 } // namespace Metadata
 namespace KLV {
@@ -34,13 +34,21 @@ public:
 
 protected:
     // A new set of the key's class in the header metadata, stamped with the
-    // builder's GenerationUID.
+    // builder's GenerationUID. A set factory that makes another class for the
+    // key (a host's creator) throws Exceptions::InvalidMetadataSet, and the
+    // set it made is removed again.
     template <typename S>
     S* createSet(const KLV::Key& key) const
     {
-        return static_cast<S*>(createStamped(key));
+        Metadata::Structural::TrackableMetadataSet* made = createStamped(key);
+        S* set = dynamic_cast<S*>(made);
+        if (!set)
+            refuse(made);
+        return set;
     }
     Metadata::Structural::TrackableMetadataSet* createStamped(const KLV::Key& key) const;
+    // Removes the set and throws Exceptions::InvalidMetadataSet.
+    [[noreturn]] void refuse(Metadata::MetadataSet* made) const;
 
     Metadata::PartitionMetadata* metadata_;
     Metadata::Structural::Preface* preface_;

@@ -61,6 +61,11 @@ struct BaseWorkerImpl::Impl {
     Templates::vector<char> ended;
     // Per entry: the analyzer's isCBE when the index layout was set up.
     Templates::vector<char> analyzerCBE;
+    // The timecode analyzer's element of the package being made; checked
+    // once the package is kept.
+    bool timecodePending = false;
+    Utils::TimeCode pendingTimeCode;
+    Rational<int> pendingDuration;
 };
 
 BaseWorkerImpl::BaseWorkerImpl(const ContainerData& data, IndexSegmentInfo::ContentWrapKind wrapKind)
@@ -212,16 +217,34 @@ void BaseWorkerImpl::doNextContentPackage(DataIO::Chain& output, Rational<long l
     // The package is assembled apart, so that a refused element leaves the
     // output and the counts untouched.
     DataIO::Chain package;
+    Rational<long long> packageDuration = duration;
+    impl_->timecodePending = false;
     unsigned int index = 0;
     bool essence = false;
     for (AnalyzerEntry& entry : impl_->data.entries) {
+        const unsigned int at = index++;
         Rational<long long> elementDuration;
-        essence = elementStep(entry, index++, package, elementDuration) || essence;
-        if (duration < elementDuration)
-            duration = elementDuration;
+        const bool valid = elementStep(entry, at, package, elementDuration);
+        // The container ends with its shortest stream: an analyzer that
+        // stopped delivering without answering done leaves no partial
+        // package behind, nor its index entry, timecode or count.
+        if (!valid && impl_->ended[at]) {
+            done();
+            return;
+        }
+        essence = valid || essence;
+        if (packageDuration < elementDuration)
+            packageDuration = elementDuration;
     }
-    // A package in which no element got an edit unit (an analyzer stopped
-    // without answering done) would be fill only: it is not written.
+    duration = packageDuration;
+    if (impl_->timecodePending) {
+        EditUnit unit;
+        unit.timeCode = impl_->pendingTimeCode;
+        unit.duration = impl_->pendingDuration;
+        impl_->timecode.checkTimeCode(unit, impl_->data.rate_);
+    }
+    // A package in which no element needed an edit unit would be fill only:
+    // it is not written.
     if (essence && !package.empty()) {
         const unsigned long long bytes = package.data_size();
         output.push_back(package);
@@ -238,8 +261,11 @@ bool BaseWorkerImpl::elementStep(AnalyzerEntry& entry, unsigned int entryIndex, 
     Impl& d = *impl_;
     EditUnit element;
     gatherEditUnits(entry, entryIndex, element);
-    if (element.valid && entry.analyzer.get() == d.data.timecodeAnalyzer)
-        d.timecode.checkTimeCode(element, d.data.rate_);
+    if (element.valid && entry.analyzer.get() == d.data.timecodeAnalyzer) {
+        d.timecodePending = true;
+        d.pendingTimeCode = element.timeCode;
+        d.pendingDuration = element.duration;
+    }
 
     DataIO::Chain bytes;
     if (element.duration != 0 && !entry.systemItem) {
@@ -313,7 +339,8 @@ void BaseWorkerImpl::gatherEditUnits(AnalyzerEntry& entry, unsigned int entryInd
     Rational<long long> clock = entry.position;
     clock += entry.temporalOffset;
     bool first = true;
-    while (clock < limit) {
+    Rational<long long> last;
+    while (!packageFilled(clock, end, d.data.rate_, last)) {
         EditUnit unit;
         fetchEditUnit(entry, entryIndex, clock, unit);
         if (!unit.valid)
@@ -322,6 +349,7 @@ void BaseWorkerImpl::gatherEditUnits(AnalyzerEntry& entry, unsigned int entryInd
         VELMORA_ASSERT(InvalidValue, unit.duration > 0, "An edit unit's duration must be above 0");
         element.data.push_back(unit.data);
         const Rational<long long> duration = wide(unit.duration);
+        last = duration;
         entry.position += duration;
         element.duration += unit.duration;
         clock += duration;

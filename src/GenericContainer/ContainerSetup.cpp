@@ -15,6 +15,7 @@
 #include "Types/UTF16String.h"
 
 #include <limits>
+#include <string>
 
 namespace Velmora {
 namespace GenericContainer {
@@ -39,6 +40,23 @@ void checkPackageRate(const Templates::Rational<int>& rate)
 {
     VELMORA_ASSERT(InvalidValue, rate.numerator() > 0 && rate.denominator() > 0,
                    "The content-package rate must be above 0");
+}
+
+void setUpAnalyzerRate(EssenceAnalyzer& analyzer, const Templates::Rational<int>& rate)
+{
+    analyzer.editRate(rate);
+    const bool isValid = analyzer.preload();
+    VELMORA_ASSERT(InvalidFormat, isValid, "The essence format is invalid");
+}
+
+Templates::Rational<int> analyzerRate(EssenceAnalyzer& analyzer)
+{
+    const Templates::Rational<int> own = analyzer.editRate();
+    if (own.numerator() <= 0 || own.denominator() <= 0)
+        VELMORA_THROW(InvalidValue, ("The analyzer's own edit rate is " + std::to_string(own.numerator()) + "/" +
+                                     std::to_string(own.denominator()) + "; it must be above 0")
+                                        .c_str());
+    return own;
 }
 
 unsigned int lcmKAG(unsigned int a, unsigned int b)

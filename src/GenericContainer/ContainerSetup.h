@@ -21,6 +21,15 @@ namespace GenericContainer {
 // Exceptions::InvalidValue unless both terms of the package rate are above 0.
 void checkPackageRate(const Templates::Rational<int>& rate);
 
+// Sets the package rate on the analyzer and preloads it; Exceptions::
+// InvalidFormat when that fails.
+void setUpAnalyzerRate(EssenceAnalyzer& analyzer, const Templates::Rational<int>& rate);
+
+// The rate the analyzer keeps (it may be finer than the package rate);
+// Exceptions::InvalidValue unless it is above 0, since its edit units are
+// counted against the package rate.
+Templates::Rational<int> analyzerRate(EssenceAnalyzer& analyzer);
+
 // The least common multiple; 0 on either side gives 0. Exceptions::InvalidValue
 // when it does not fit 32 bits.
 unsigned int lcmKAG(unsigned int a, unsigned int b);

@@ -317,6 +317,19 @@ unsigned int DefaultIndexTableGenerator::rawIndexByteCount(bool finalPartition) 
 void DefaultIndexTableGenerator::writeIndexSegments(bool finalPartition, DataIO::DataSink& sink)
 {
     impl_->initialize(true);
+    // The final partition follows the last package, so the open segment's
+    // duration is known: GStreamer multiplies a clip's EditUnitByteCount by
+    // it. Segments written before keep 0 (not known yet), and so does a
+    // frame-wrapped constant-size one, which ffmpeg writes with 0 and reads,
+    // given its duration, as if its last edit unit had no size.
+    if (finalPartition && !impl_->segments.empty()) {
+        Segment& open = *impl_->segments.back();
+        const bool frameConstant = impl_->info->wrapKind() == IndexSegmentInfo::FRAME_WRAP &&
+                                   open.editUnitByteCount() && open.editUnitByteCount()->value() != 0;
+        if (!frameConstant)
+            open.indexDuration(
+                Types::Length(static_cast<long long>(impl_->packageCount) - open.indexStartPosition().value()));
+    }
     SegmentList::iterator last = impl_->segments.end();
     impl_->forEachSelected(finalPartition, [&sink, &last](SegmentList::iterator i) {
         (*i)->serialize(sink);

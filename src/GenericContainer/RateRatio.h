@@ -19,5 +19,26 @@ inline long long rateRatio(const Templates::Rational<int>& analyzerRate, const T
     return ratio.numerator() / ratio.denominator();
 }
 
+// Whether an element whose clock stands at `clock` has the edit units of its
+// package, which ends at `end` seconds. The package counts as filled a
+// hundredth of its period early, so that durations rounded short do not pull
+// in an edit unit of the next package; but never earlier than half of the
+// last edit unit taken, so that edit units far shorter than that (sound in
+// samples) still fill the whole period.
+inline bool packageFilled(const Templates::Rational<long long>& clock, const Templates::Rational<long long>& end,
+                          const Templates::Rational<int>& packageRate, const Templates::Rational<long long>& lastUnit)
+{
+    Templates::Rational<long long> margin(1);
+    margin /= Templates::Rational<long long>(packageRate);
+    margin /= 100LL;
+    if (lastUnit > 0LL) {
+        Templates::Rational<long long> half = lastUnit;
+        half /= 2LL;
+        if (half < margin)
+            margin = half;
+    }
+    return !(clock < end - margin);
+}
+
 } // namespace GenericContainer
 } // namespace Velmora

@@ -195,7 +195,9 @@ void TimecodeHandler::Impl::checkTimeCode(const Utils::TimeCode& a, const Ration
             ++repeated;
             ++repeated;
             const unsigned int components = sequence ? sequence->structuralComponentsCount() : 0;
-            if (expectedTimecode == repeated || components > maximumComponents) {
+            // Frame counters: TimeCode's == ignores the field phase of 50
+            // and 60 fps, where a jump back would look like a repeat.
+            if (expectedTimecode.toFrameCounter() == repeated.toFrameCounter() || components > maximumComponents) {
                 constantTimecode_ = true;
                 return;
             }

@@ -138,7 +138,9 @@ Templates::SharedPtr<Packs::PartitionPack> CommonPartitionWriter::createPartitio
     Packs::PartitionPack::PartitionStatus status = request.status;
     if (status != Packs::PartitionPack::GENERIC_STREAM_PARTITION && !withMetadata)
         status = Packs::PartitionPack::CLOSED_COMPLETE;
-    const unsigned int packKAG = request.runInSize == 0 ? kagSize() : 0;
+    // Aligned from the run-in, the partition has no grid counted from its own
+    // pack: it states 1 (no alignment), as KAGSize 0 is no valid value.
+    const unsigned int packKAG = request.runInSize == 0 ? kagSize() : 1;
     const unsigned int indexBytes = request.writeIndex ? indexByteCount(request.finalPartition) : 0;
 
     Templates::SharedPtr<Packs::PartitionPack> pack(

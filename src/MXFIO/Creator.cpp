@@ -7,9 +7,12 @@
 #include "DataIO/Memory/MemoryBlockFactory.h"
 #include "DataIO/RandomAccessDataSink.h"
 #include "Exceptions/Exceptions.h"
+#include "IndexTables/IndexTableSegment.h"
+#include "KLV/Key.h"
 #include "MXFIO/CreatorListener.h"
 #include "MXFIO/FutureUpdater.h"
 #include "Metadata/PartitionMetadataUtilities.h"
+#include "Types/LocalTag.h"
 #include "Utils/Padding.h"
 
 namespace Velmora {
@@ -26,6 +29,75 @@ bool fillable(unsigned long long gap)
 {
     return gap == 0 || gap >= MINIMUM_FILL;
 }
+
+unsigned long long bigEndian(const unsigned char* bytes, unsigned int size)
+{
+    unsigned long long value = 0;
+    for (unsigned int i = 0; i < size; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+bool isTag(const unsigned char* bytes, const Types::LocalTag& tag) { return bytes[0] == tag[0] && bytes[1] == tag[1]; }
+
+// A constant-size index segment as written: where its IndexDuration value
+// lies (pack position of the byte) and what it says.
+struct ConstantSegment {
+    unsigned long long indexSID;
+    unsigned long long bodySID;
+    unsigned long long start;
+    unsigned long long durationAt;
+    unsigned long long duration;
+};
+
+// The constant-size segments among index bytes written at `position`: KLVs
+// of the segment key, read as the local set of fixed tags they are.
+void constantSegments(const Templates::vector<unsigned char>& bytes, unsigned long long position,
+                      Templates::vector<ConstantSegment>& found)
+{
+    using Tags = IndexTables::IndexTableLocalTag;
+    unsigned long long at = 0;
+    while (bytes.size() - at > 17) {
+        const unsigned char* klv = &bytes[at];
+        const unsigned char first = klv[16];
+        const unsigned int berSize = first < 0x80 ? 1 : 1 + (first & 0x7F);
+        if (berSize > 9 || bytes.size() - at < 16 + berSize)
+            return;
+        const unsigned long long length = first < 0x80 ? first : bigEndian(klv + 17, berSize - 1);
+        const unsigned long long valueAt = at + 16 + berSize;
+        if (length > bytes.size() - valueAt)
+            return;
+        if (KLV::isIndexTableKlvSegment(KLV::Key(klv))) {
+            ConstantSegment segment = {0, 0, 0, 0, 0};
+            bool constant = false, hasDuration = false;
+            for (unsigned long long item = valueAt; valueAt + length - item >= 4;) {
+                const unsigned char* tag = &bytes[item];
+                const unsigned int size = static_cast<unsigned int>(bigEndian(tag + 2, 2));
+                if (size > valueAt + length - item - 4)
+                    break;
+                const unsigned char* value = tag + 4;
+                if (isTag(tag, Tags::editUnitByteCount()) && size == 4)
+                    constant = bigEndian(value, 4) != 0;
+                else if (isTag(tag, Tags::indexSID()) && size == 4)
+                    segment.indexSID = bigEndian(value, 4);
+                else if (isTag(tag, Tags::bodySID()) && size == 4)
+                    segment.bodySID = bigEndian(value, 4);
+                else if (isTag(tag, Tags::indexStartPosition()) && size == 8)
+                    segment.start = bigEndian(value, 8);
+                else if (isTag(tag, Tags::indexDuration()) && size == 8) {
+                    segment.duration = bigEndian(value, 8);
+                    segment.durationAt = position + (item + 4);
+                    hasDuration = true;
+                }
+                item += 4 + size;
+            }
+            if (constant && hasDuration)
+                found.push_back(segment);
+        }
+        at = valueAt + length;
+    }
+}
+
 } // namespace
 
 struct Creator::Impl : public CreatorListener {
@@ -39,6 +111,9 @@ struct Creator::Impl : public CreatorListener {
     void partitionPackWritten(unsigned long long position, Templates::SharedPtr<Packs::PartitionPack> pack,
                               unsigned long long byteCount) override
     {
+        unitPack = pack;
+        unitPackPosition = position;
+        unitPackByteCount = byteCount;
         footerOffset = pack->footerPartition();
         PackField field;
         field.pack = pack;
@@ -56,6 +131,35 @@ struct Creator::Impl : public CreatorListener {
     void refuseAfterFailure() const
     {
         VELMORA_ASSERT(InvalidState, !failed, "A previous writeUnit failed; the output is incomplete.");
+    }
+
+    // The constant-size index segments of the partition this unit wrote,
+    // whose pack is first in it.
+    void recordIndexSegments(const DataIO::Chain& chain)
+    {
+        Templates::SharedPtr<Packs::PartitionPack> pack = unitPack;
+        unitPack.reset();
+        if (!pack.get() || pack->indexByteCount() == 0)
+            return;
+        const unsigned long long from = unitPackByteCount + pack->headerByteCount();
+        const unsigned long long size = pack->indexByteCount();
+        if (chain.data_size() < from || chain.data_size() - from < size)
+            return;
+        Templates::vector<unsigned char> bytes;
+        bytes.reserve(static_cast<size_t>(size));
+        unsigned long long skip = from;
+        for (DataIO::Chain::const_iterator it = chain.begin(); it != chain.end() && bytes.size() < size; ++it) {
+            const unsigned long long sliceSize = (*it)->size();
+            if (skip >= sliceSize) {
+                skip -= sliceSize;
+                continue;
+            }
+            const unsigned long long wanted = size - bytes.size();
+            const unsigned long long take = sliceSize - skip < wanted ? sliceSize - skip : wanted;
+            bytes.insert(bytes.end(), (*it)->begin() + skip, (*it)->begin() + skip + take);
+            skip = 0;
+        }
+        constantSegments(bytes, unitPackPosition + from, segments);
     }
 
     // The pull creator has moved past the unit already: a unit the sink
@@ -78,6 +182,12 @@ struct Creator::Impl : public CreatorListener {
     unsigned long long startOffset;
     Updaters updaters;
     bool failed;
+    // The pack reported during the unit being written.
+    Templates::SharedPtr<Packs::PartitionPack> unitPack;
+    unsigned long long unitPackPosition = 0;
+    unsigned long long unitPackByteCount = 0;
+    // Every constant-size index segment written, in file order.
+    Templates::vector<ConstantSegment> segments;
 };
 
 Creator::Creator(Templates::SharedPtr<Metadata::PartitionMetadata> metadata, DataIO::DataSink& sink,
@@ -98,7 +208,9 @@ Creator::Status Creator::writeUnit(Packs::PartitionPack::PartitionStatus status)
 {
     impl_->refuseAfterFailure();
     DataIO::Chain chain;
+    impl_->unitPack.reset();
     const Status state = nextUnit(status, chain);
+    impl_->recordIndexSegments(chain);
     impl_->push(chain);
     return state;
 }
@@ -107,7 +219,9 @@ Creator::Status Creator::writeUnit(bool closing)
 {
     impl_->refuseAfterFailure();
     DataIO::Chain chain;
+    impl_->unitPack.reset();
     const Status state = nextUnit(closing, chain);
+    impl_->recordIndexSegments(chain);
     impl_->push(chain);
     return state;
 }
@@ -131,6 +245,42 @@ void Creator::finishWork(DataIO::RandomAccessDataSink& sink)
         const unsigned long long reached = sink.seek(target);
         VELMORA_ASSERT(InvalidValue, reached == target, "Patch position lies beyond the end of the sink");
         DataIO::ChainSinkDataAdapter(sink).write(chain);
+    }
+    completeIndexDurations(sink);
+}
+
+void Creator::completeIndexDurations(DataIO::RandomAccessDataSink& sink)
+{
+    // A constant-size segment written before the end of its essence says
+    // IndexDuration 0; a copy written after it (the footer's) knows the
+    // duration, and readers that take the first copy need it there too.
+    typedef Templates::vector<ConstantSegment> Segments;
+    typedef Templates::map<Templates::pair<unsigned long long, unsigned long long>,
+                           Templates::map<unsigned long long, unsigned long long>>
+        Known;
+    const Segments& segments = impl_->segments;
+    Known known; // (IndexSID, BodySID) -> start -> duration
+    for (Segments::const_iterator it = segments.begin(); it != segments.end(); ++it)
+        if (it->duration != 0)
+            known[Templates::pair<unsigned long long, unsigned long long>(it->indexSID, it->bodySID)][it->start] =
+                it->duration;
+    for (Segments::const_iterator it = segments.begin(); it != segments.end(); ++it) {
+        if (it->duration != 0)
+            continue;
+        Known::const_iterator stream =
+            known.find(Templates::pair<unsigned long long, unsigned long long>(it->indexSID, it->bodySID));
+        if (stream == known.end())
+            continue;
+        Templates::map<unsigned long long, unsigned long long>::const_iterator copy = stream->second.find(it->start);
+        if (copy == stream->second.end())
+            continue;
+        unsigned char bytes[8];
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = static_cast<unsigned char>(copy->second >> (56 - 8 * i));
+        const unsigned long long target = impl_->startOffset + it->durationAt;
+        const unsigned long long reached = sink.seek(target);
+        VELMORA_ASSERT(InvalidValue, reached == target, "Patch position lies beyond the end of the sink");
+        sink.write(bytes, 8);
     }
 }
 

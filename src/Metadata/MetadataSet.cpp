@@ -29,6 +29,7 @@
 #include "Metadata/MetadataULs.h"
 #include "Types/Factories/UID.h"
 #include "Types/Array.h"
+#include "Types/Detail/ReadBytes.h"
 #include "Types/Batch.h"
 #include "Types/Factories/BaseTypeFactory.h"
 #include "Types/LocalTag.h"
@@ -314,11 +315,15 @@ void MetadataSet::Impl::keepWhole(const Types::LocalTag& tag, const Templates::v
 void MetadataSet::Impl::storeItem(const Types::LocalTag& tag, unsigned long long length, KLV::Value& value,
                                   const PartitionDictionary& dictionary, bool strict)
 {
-    // The item's bytes, as many as the packet really holds: an item that
-    // does not fit its value type is kept whole.
-    const unsigned long long available = std::min(length, DataIO::availableBytes(value));
-    Templates::vector<unsigned char> bytes(static_cast<std::size_t>(available));
-    bytes.resize(static_cast<std::size_t>(readAll(value, bytes.data(), available)));
+    // The item's bytes, as many as the packet really holds, read in bounded
+    // steps: over a source that knows no end, the declared length says
+    // nothing of what exists. An item that does not fit its value type is
+    // kept whole.
+    Templates::vector<unsigned char> bytes;
+    {
+        KLV::Value window(value, length);
+        Types::Detail::readWhatExists(window, bytes);
+    }
 
     const Resolution r = resolve(tag, strict, dictionary);
     if (bytes.size() != length) {

@@ -4,17 +4,28 @@
 #include "Metadata/PartitionMetadata.h"
 #include "Metadata/Structural/TrackableMetadataSet.h"
 #include "Templates/Rational.h"
+#include "Types/UUID.h"
 
 namespace Velmora {
 namespace OPBuilders {
 
 Metadata::Structural::TrackableMetadataSet* ProxyBase::createStamped(const KLV::Key& key) const
 {
-    Metadata::Structural::TrackableMetadataSet* set =
-        dynamic_cast<Metadata::Structural::TrackableMetadataSet*>(metadata_->createMetadataSet(key));
-    VELMORA_ASSERT(InvalidMetadataSet, set != nullptr, "The dictionary does not define a structural set of this key");
+    Metadata::MetadataSet* made = metadata_->createMetadataSet(key);
+    Metadata::Structural::TrackableMetadataSet* set = dynamic_cast<Metadata::Structural::TrackableMetadataSet*>(made);
+    if (!set)
+        refuse(made);
     set->generation(identification_);
     return set;
+}
+
+void ProxyBase::refuse(Metadata::MetadataSet* made) const
+{
+    if (made && made->instanceUID()) {
+        const Types::UUID uid(*made->instanceUID());
+        metadata_->removeMetadataSet(uid);
+    }
+    VELMORA_THROW(InvalidMetadataSet, "The set factory makes another class than the structural one for this key");
 }
 
 void checkEditRate(const Templates::Rational<int>& rate)

@@ -1,5 +1,7 @@
 #include "EssenceTesting.h"
 
+#include "Exceptions/Exceptions.h"
+
 #include "DataIO/BufferSliceSource.h"
 #include "DataIO/File/FileSliceSource.h"
 #include "DataIO/Memory/MemoryBlockFactory.h"
@@ -112,6 +114,21 @@ Bytes drain(DataIO::SliceSource& source, unsigned long long howMuch)
         out.insert(out.end(), slice->begin(), slice->end());
     }
     return out;
+}
+
+Bytes readUntilEnd(DataIO::SliceSource& source, int& failures)
+{
+    Bytes got;
+    failures = 0;
+    for (int guard = 0; !source.endOfStream() && guard < 100; ++guard) {
+        try {
+            Templates::auto_ptr<DataIO::Slice> slice = source.read(0);
+            got.insert(got.end(), slice->begin(), slice->end());
+        } catch (const Exceptions::NotEnoughData&) {
+            ++failures;
+        }
+    }
+    return got;
 }
 
 void put16(Bytes& out, unsigned value)

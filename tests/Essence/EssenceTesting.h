@@ -33,6 +33,10 @@ Bytes bytesOf(const Velmora::DataIO::Slice& slice);
 Bytes bytesOf(const Velmora::DataIO::Chain& chain);
 // Every slice of the source until it ends (or hands out no slice).
 Bytes drain(Velmora::DataIO::SliceSource& source, unsigned long long howMuch = 65536);
+// What a host's loop reads until the source ends (at most 100 reads, so a
+// source that never ends stops it too); reads that throw NotEnoughData are
+// counted in failures.
+Bytes readUntilEnd(Velmora::DataIO::SliceSource& source, int& failures);
 
 void put16(Bytes& out, unsigned value);
 void put32(Bytes& out, unsigned value);

@@ -320,18 +320,10 @@ TEST(S302MSource, FragmentTooShortForAHeaderEndsTheStream)
         Bytes stream = packet(16, 2, a);
         stream.resize(stream.size() + extra, 0x5a);
         Source source(sourceOf(stream));
-        Bytes got;
         int failures = 0;
         // The loop a host writes must end: the fragment fails once, then the
         // stream is over.
-        for (int guard = 0; !source.endOfStream() && guard < 100; ++guard) {
-            try {
-                Templates::auto_ptr<DataIO::Slice> slice = source.read(0);
-                got.insert(got.end(), slice->begin(), slice->end());
-            } catch (const Exceptions::NotEnoughData&) {
-                ++failures;
-            }
-        }
+        const Bytes got = readUntilEnd(source, failures);
         EXPECT_TRUE(source.endOfStream());
         EXPECT_EQ(1, failures);
         EXPECT_EQ(pcm(16, a), got);

@@ -31,11 +31,34 @@ long long mediainfoMilliseconds(const std::string& fixture)
     return -1;
 }
 
+// What mediainfo read of the header metadata's indexing: whether the essence
+// container data names an IndexSID, and the greatest track Origin.
+struct OutsideIndexing {
+    bool indexSID = false;
+    long long greatestOrigin = 0;
+};
+
+OutsideIndexing outsideIndexing(const std::string& fixture)
+{
+    std::ifstream in(std::string(VELMORA_TEST_DATA) + "/outside/" + fixture + ".txt");
+    OutsideIndexing found;
+    std::string line, set;
+    while (std::getline(in, line)) {
+        if (line.rfind("set=", 0) == 0)
+            set = line.substr(4);
+        else if (set == "Essence Container Data" && line.rfind("item=IndexSID=", 0) == 0)
+            found.indexSID = true;
+        else if (line.rfind("item=Origin=", 0) == 0)
+            found.greatestOrigin = std::max(found.greatestOrigin, std::stoll(line.substr(12)));
+    }
+    return found;
+}
+
 } // namespace
 
 TEST(MxfdumpEssence, DurationsAndElementCountsAgreeWithTheOutsideReaders)
 {
-    const std::regex container(R"(  edit rate (\d+)/(\d+), duration (-?\d+), indexed duration \d+, edit unit byte count \d+)");
+    const std::regex container(R"(  edit rate (\d+)/(\d+), duration (-?\d+), indexed duration (\d+), edit unit byte count \d+)");
     const std::regex track(R"(  track (\d+): (\d+) elements)");
     for (const std::string& file : VelmoraTest::mxfFixtures()) {
         const std::string name = file.substr(0, file.size() - 4);
@@ -45,6 +68,11 @@ TEST(MxfdumpEssence, DurationsAndElementCountsAgreeWithTheOutsideReaders)
         ASSERT_TRUE(std::regex_search(out, m, container)) << out;
         const long long milliseconds = std::stoll(m[3]) * std::stoll(m[2]) * 1000 / std::stoll(m[1]);
         EXPECT_EQ(mediainfoMilliseconds(name), milliseconds);
+        // Indexed files whose tracks start at Origin 0: the index covers the
+        // whole duration; without an IndexSID nothing is indexed.
+        const OutsideIndexing indexing = outsideIndexing(name);
+        EXPECT_EQ(0, indexing.greatestOrigin);
+        EXPECT_EQ(indexing.indexSID ? std::stoll(m[3]) : 0, std::stoll(m[4]));
 
         const std::vector<Probed> probed = probedPackets(name);
         // ffprobe splits a clip into pieces of its own.

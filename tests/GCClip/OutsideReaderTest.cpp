@@ -11,6 +11,7 @@
 #include "GCClipTesting.h"
 #include "GCFileAssembler.h"
 #include "GenericContainerTesting.h"
+#include "OutsideReaders.h"
 #include "StandardDictionary.h"
 #include "TestSupport.h"
 
@@ -81,12 +82,11 @@ TEST(OutsideReaders, PatchedPCMClip)
         GCTesting::Settings s;
         s.units = packages;
         s.samplesPerUnit = 1920;
-        s.bounded = 3840;
         s.seed = 4;
+        s.clipWrapped = true;
         GCTesting::PCMAnalyzer* pcm = new GCTesting::PCMAnalyzer(s);
         wrapper.addAnalyzer(GCTesting::shared(pcm));
         Templates::auto_ptr<GenericContainer::Source> source = wrapper.commit();
-        pcm->descriptor->essenceContainer(&GCTesting::pcmClipWrapped());
 
         RecordingSource recording(*source);
         GCTesting::AssembledFile file = GCTesting::assemble(*metadata, recording, MXFIO::INDEX_SEGMENT_CHOOSE);
@@ -110,8 +110,9 @@ TEST(OutsideReaders, PatchedPCMClip)
         const std::string raw = dir.file("clip.raw");
         runCommand("ffmpeg -v error -y -i '" + path + "' -map 0:a:0 -f s16le '" + raw + "'");
         EXPECT_EQ(GCTesting::syntheticBytes(4, 0, packages * 3840ULL), VelmoraTest::readFile(raw));
-        EXPECT_EQ("400\n", runCommand("mediainfo --Inform='General;%Duration%' '" + path + "'"));
-        EXPECT_EQ("Clip (BWF)\n", runCommand("mediainfo --Inform='Audio;%Format_Settings_Wrapping%' '" + path + "'"));
+        const VelmoraTest::OutsideReading reading = VelmoraTest::expectOutsideReadersAccept(path);
+        EXPECT_EQ("400", reading.mediainfoValue("General", "Duration"));
+        EXPECT_EQ("Clip (BWF)", reading.mediainfoValue("Audio", "Format_Settings_Wrapping"));
     }
 }
 

@@ -67,8 +67,11 @@ TEST(IndexTableGenerator, PartitionsByStrategy)
         MXFIO::IndexTableGeneration body;
         MXFIO::IndexTableGeneration final;
         MXFIO::IndexTableSegmentType layout;
-        // Segments written (start+duration) in two body partitions and the footer.
+        // Segments written (start+duration) in two body partitions and the
+        // footer, which knows the duration of the segment still open; a
+        // frame-wrapped constant-size one keeps 0 there too.
         const char* expected[3];
+        IndexSegmentInfo::ContentWrapKind wrap = IndexSegmentInfo::FRAME_WRAP;
     };
     const MXFIO::IndexTableSegmentType VARIABLE = MXFIO::INDEX_SEGMENT_VARIABLE;
     const MXFIO::IndexTableSegmentType CONSTANT = MXFIO::INDEX_SEGMENT_CONSTANT;
@@ -82,15 +85,21 @@ TEST(IndexTableGenerator, PartitionsByStrategy)
         {MXFIO::INDEX_ALL_SEGMENTS, MXFIO::INDEX_ALL_SEGMENTS, CONSTANT, {"0+0", "0+0", "0+0"}},
         {MXFIO::INDEX_NONE, MXFIO::INDEX_ALL_SEGMENTS, CONSTANT, {"-", "-", "0+0"}},
         {MXFIO::INDEX_NEW_SEGMENTS, MXFIO::INDEX_NONE, CONSTANT, {"0+0", "-", "-"}},
+        {MXFIO::INDEX_NEW_SEGMENTS, MXFIO::INDEX_NEW_SEGMENTS, CONSTANT, {"0+0", "-", "0+15"},
+         IndexSegmentInfo::CLIP_WRAP},
+        {MXFIO::INDEX_ALL_SEGMENTS, MXFIO::INDEX_ALL_SEGMENTS, CONSTANT, {"0+0", "0+0", "0+15"},
+         IndexSegmentInfo::CLIP_WRAP},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.body) + "," + std::to_string(c.final) + " layout " + std::to_string(c.layout));
+        SCOPED_TRACE(std::to_string(c.body) + "," + std::to_string(c.final) + " layout " + std::to_string(c.layout) +
+                     (c.wrap == IndexSegmentInfo::CLIP_WRAP ? " clip" : ""));
         DefaultIndexTableGenerator generator;
-        generator.setupIndexSegments(
-            layoutOf(c.layout == VARIABLE ? variableContainer()
-                                          : std::vector<Element>{constantElement(10020, 10000),
-                                                                 constantElement(3860, 3840)},
-                     false));
+        const std::vector<Element> elements =
+            c.layout == VARIABLE                      ? variableContainer()
+            : c.wrap == IndexSegmentInfo::CLIP_WRAP ? std::vector<Element>{constantElement(3840, 3840)}
+                                                    : std::vector<Element>{constantElement(10020, 10000),
+                                                                           constantElement(3860, 3840)};
+        generator.setupIndexSegments(layoutOf(elements, false, c.wrap));
         generator.indexSID(1);
         generator.bodySID(2);
         generator.indexStrategies(c.body, c.final, c.layout);
@@ -138,7 +147,8 @@ TEST(IndexTableGenerator, SegmentRollsOverPast64512Bytes)
     EXPECT_EQ(0, first.indexStartPosition().value());
     EXPECT_EQ(static_cast<long long>(first.indexEntryCount()), first.indexDuration().value());
     EXPECT_EQ(static_cast<long long>(first.indexEntryCount()), second.indexStartPosition().value());
-    EXPECT_EQ(0, second.indexDuration().value());
+    // Written in the final partition, the open segment has its duration.
+    EXPECT_EQ(static_cast<long long>(second.indexEntryCount()), second.indexDuration().value());
     EXPECT_EQ(PACKAGES, first.indexEntryCount() + second.indexEntryCount());
     // Stream offsets go on across the segments.
     EXPECT_EQ(first.indexEntry(first.indexEntryCount() - 1).streamOffset() + 4000 + first.indexEntryCount() - 1 +

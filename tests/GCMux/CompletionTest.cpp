@@ -28,7 +28,9 @@ TEST(Completion, OriginsFollowTheLargestPrecharge)
     Settings s = picture(100, 5);
     s.precharge = Rational<int>(2, 25);
     PictureAnalyzer* p = f.add(new PictureAnalyzer(s));
-    PCMAnalyzer* a = f.add(new PCMAnalyzer(pcm(5)));
+    Settings sound = pcm(5);
+    sound.trackRate = Rational<int>(48000);
+    PCMAnalyzer* a = f.add(new PCMAnalyzer(sound));
     f.mux->commit();
     EXPECT_EQ(2, p->track->origin()->value());
     EXPECT_EQ(3840, a->track->origin()->value());
@@ -43,6 +45,7 @@ TEST(Completion, TracksTrimmedToTheShortestInSeconds)
     PictureAnalyzer* p = f.add(new PictureAnalyzer(picture(10, 250)));
     Settings sound = pcm(0, 2, 48);
     sound.units = 480048 / 48;
+    sound.trackRate = Rational<int>(48000);
     PCMAnalyzer* a = f.add(new PCMAnalyzer(sound));
     // A track the analyzers did not make, without edit rate or sequence.
     Structural::TimelineTrack* bare = dynamic_cast<Structural::TimelineTrack*>(

@@ -114,9 +114,9 @@ TEST(Engine, ElementsAreKeyedWithTheirKeys)
     Pulled pulled = pull(*f.mux->commit());
     const std::vector<Element> elements = walk(pulled.bytes);
     ASSERT_EQ(4u, elements.size());
-    EXPECT_EQ(VelmoraTest::hex("06 0e 2b 34 01 02 01 01 0d 01 03 01 15 01 01 00"), elements[0].key);
+    EXPECT_EQ(VelmoraTest::hex("06 0e 2b 34 01 02 01 01 0d 01 03 01 15 01 05 00"), elements[0].key);
     EXPECT_EQ(VelmoraTest::hex("06 0e 2b 34 01 02 01 01 0d 01 03 01 16 01 01 00"), elements[1].key);
-    EXPECT_EQ(0x15010100u, p->trackNumber);
+    EXPECT_EQ(0x15010500u, p->trackNumber);
     EXPECT_EQ(0x16010100u, s->trackNumber);
     // The value bytes are the analyzers' own.
     const Bytes first(pulled.bytes.begin() + 20, pulled.bytes.begin() + 1020);

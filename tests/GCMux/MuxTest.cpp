@@ -48,7 +48,7 @@ TEST(Mux, ElementNumbersAndCounts)
     }
     Templates::auto_ptr<GenericContainer::Source> source = f.mux->commit();
     for (unsigned i = 0; i < 3; ++i)
-        EXPECT_EQ(0x15030100u + i, pictures[i]->trackNumber);
+        EXPECT_EQ(0x15030500u + i, pictures[i]->trackNumber);
     EXPECT_EQ(0x17020102u, data[0]->trackNumber);
     EXPECT_EQ(0x17020103u, data[1]->trackNumber);
 }
@@ -63,9 +63,9 @@ TEST(Mux, AutomaticNumbersSkipTakenOnes)
     PictureAnalyzer* automatic1 = f.add(new PictureAnalyzer(picture(100, 1)));
     PictureAnalyzer* automatic2 = f.add(new PictureAnalyzer(picture(100, 1)));
     f.mux->commit();
-    EXPECT_EQ(0x15030101u, explicitOne->trackNumber);
-    EXPECT_EQ(0x15030102u, automatic1->trackNumber);
-    EXPECT_EQ(0x15030103u, automatic2->trackNumber);
+    EXPECT_EQ(0x15030501u, explicitOne->trackNumber);
+    EXPECT_EQ(0x15030502u, automatic1->trackNumber);
+    EXPECT_EQ(0x15030503u, automatic2->trackNumber);
 }
 
 TEST(Mux, AncAndVbiTakeNumberOneOnce)
@@ -319,6 +319,7 @@ TEST(Mux, Refusals)
         f.mux->paddToItem(50, -1, -1, -1, -1);
         Settings s = picture(97, 1);
         f.add(new GCTesting::SystemAnalyzer(s));
+        f.add(new PictureAnalyzer(picture(100, 1)));
         EXPECT_THROW_MESSAGE(f.mux->commit(), Exceptions::InvalidFormat,
                              "static_cast <Platform::Int32> (entry.entryByteCount) <= systemItemMaximumSize: Trying "
                              "to force into the GC a system Item maximum value smaller then the system Item size. "

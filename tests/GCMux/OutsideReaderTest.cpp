@@ -6,6 +6,7 @@
 #include "GCReplay.h"
 #include "IndexTables/IndexEntry.h"
 #include "IndexTables/IndexTableSegment.h"
+#include "OutsideReaders.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ TEST(OutsideReaders, PictureAndTwoPCMTracks)
             EXPECT_EQ(GCTesting::syntheticBytes(2 + track, 0, packages * 3840ULL), VelmoraTest::readFile(pcmOut))
                 << "track " << track;
         }
-        EXPECT_EQ("400\n", runCommand("mediainfo --Inform='General;%Duration%' '" + path + "'"));
+        EXPECT_EQ("400", VelmoraTest::expectOutsideReadersAccept(path).mediainfoValue("General", "Duration"));
     }
 }
 
@@ -146,6 +147,7 @@ TEST(OutsideReaders, LongGopPicturesReplayed)
     VelmoraTest::TempDir dir;
     const std::string path = dir.file("replay.mxf");
     writeFile(path, file.bytes);
+    VelmoraTest::expectOutsideReadersAccept(path);
     const std::vector<std::string> expected = frameHashes(VelmoraTest::dataFile(fixture));
     ASSERT_EQ(263u, expected.size());
     EXPECT_EQ(expected, frameHashes(path));

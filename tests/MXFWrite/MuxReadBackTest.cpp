@@ -3,7 +3,9 @@
 // value equals what its analyzer delivered, and no index segment that a
 // generator kept is missing from the file.
 #include "GCAnalyzers.h"
+#include "GCFileAssembler.h"
 #include "MXFLayoutChecker.h"
+#include "OutsideReaders.h"
 #include "StandardDictionary.h"
 #include "TestSupport.h"
 #include "WriterTesting.h"
@@ -96,7 +98,9 @@ Expected soundBytes(unsigned int seed)
     return Expected{seed, std::vector<unsigned long long>(PACKAGES, 3840)};
 }
 
-Bytes saveAndLoad(const Bytes& bytes)
+// Saved, read by the outside readers (GStreamer unless `gstreamerUnsupported`
+// says why it cannot read the file), and loaded again.
+Bytes saveAndLoad(const Bytes& bytes, const char* gstreamerUnsupported = nullptr)
 {
     VelmoraTest::TempDir dir;
     const std::string path = dir.file("readback.mxf");
@@ -104,6 +108,7 @@ Bytes saveAndLoad(const Bytes& bytes)
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
+    VelmoraTest::expectOutsideReadersAccept(path, gstreamerUnsupported);
     DataIO::File::FileDataSource file(VelmoraTest::W(path.c_str()).c_str(), 65536);
     Bytes loaded(bytes.size());
     if (!loaded.empty())
@@ -163,6 +168,7 @@ TEST(MuxReadBack, EveryEditUnitThroughTheIndexWithABodyPartitionEvery4)
         Utils::Test::DeterministicScope deterministic;
         Templates::SharedPtr<Metadata::PartitionMetadata> metadata = WriterTesting::writerMetadata(0).metadata;
         Container c = mux(metadata, 10, kag);
+        GCTesting::addMaterialPackage(*metadata, {&c.source->sourcePackage()}, GCTesting::multipleWrappings());
         MXFIO::PullCreator creator(metadata, 0, 0, 0);
         creator.masterEditUnitsPerPartition(4);
         const unsigned int bodySID = creator.addEssenceContainer(
@@ -242,6 +248,8 @@ TEST(MuxReadBack, SegmentsKeptForTheEndOfTwoContainersAreAllWritten)
         Templates::SharedPtr<Metadata::PartitionMetadata> metadata = WriterTesting::writerMetadata(0).metadata;
         Container a = mux(metadata, 20, c.kag);
         Container b = mux(metadata, 30, c.kag);
+        GCTesting::addMaterialPackage(*metadata, {&a.source->sourcePackage(), &b.source->sourcePackage()},
+                                      GCTesting::multipleWrappings());
         MXFIO::PullCreator creator(metadata, 0, 0, 0);
         creator.masterEditUnitsPerPartition(4);
         creator.partitionMultiplexPeriod(Templates::Rational<long long>(4, 25));
@@ -253,7 +261,10 @@ TEST(MuxReadBack, SegmentsKeptForTheEndOfTwoContainersAreAllWritten)
         creator.addListener(&listener);
         const WriterTesting::PullResult pulled = WriterTesting::pullAll(creator);
         ASSERT_EQ(MXFIO::PullCreator::DONE, pulled.states.back());
-        const Bytes file = saveAndLoad(pulled.bytes);
+        // One material package plays both containers (OP1b), which GStreamer
+        // 1.22 cannot read.
+        const Bytes file = saveAndLoad(pulled.bytes, "mxfdemux crashes on a material package over two essence "
+                                                     "containers with index tables");
 
         VelmoraTest::LayoutOptions options;
         options.reported = &listener.packs;
@@ -292,7 +303,8 @@ namespace {
 // KAG 512 after a 100-byte run-in. Each partition's grid starts at the first
 // byte of its own pack's key, which is where the creator measures every
 // fill of a body partition from; only the header, when asked to align to
-// the file, is laid out from the run-in, and then states no KAG in its pack.
+// the file, is laid out from the run-in, and then states KAG 1 (no grid of
+// its own) in its pack.
 TEST(MuxReadBack, KagGridOfEveryPartitionAfterARunIn)
 {
     const unsigned long long runIn = 100;
@@ -302,6 +314,7 @@ TEST(MuxReadBack, KagGridOfEveryPartitionAfterARunIn)
         Utils::Test::DeterministicScope deterministic;
         Templates::SharedPtr<Metadata::PartitionMetadata> metadata = WriterTesting::writerMetadata(0).metadata;
         Container c = mux(metadata, 40, kag);
+        GCTesting::addMaterialPackage(*metadata, {&c.source->sourcePackage()}, GCTesting::multipleWrappings());
         MXFIO::PullCreator creator(metadata, 300, 0, runIn);
         creator.runInKagAligned(aligned);
         creator.masterEditUnitsPerPartition(4);
@@ -324,7 +337,7 @@ TEST(MuxReadBack, KagGridOfEveryPartitionAfterARunIn)
         EXPECT_TRUE(layout.problems.empty()) << VelmoraTest::problemsText(layout);
         ASSERT_EQ(4u, layout.packs.size()); // header, two bodies, footer
         const VelmoraTest::PackRecord& header = layout.packs.front();
-        EXPECT_EQ(aligned ? 0u : kag, header.kagSize);
+        EXPECT_EQ(aligned ? 1u : kag, header.kagSize);
         // Where the header's grid starts: its pack, or the file's first byte.
         const unsigned long long headerGrid = aligned ? runIn : 0;
         EXPECT_EQ(0u, (headerGrid + header.packAndFillBytes) % kag);

@@ -154,7 +154,7 @@ TEST(BasePartitionWriter, PackFieldsFollowWhatIsWritten)
     } cases[] = {
         {"metadata", true, 0, 512, 1, 512, true},
         {"no metadata makes the pack closed complete", false, 0, 512, 4, 512, false},
-        {"a run-in stores KAG 0", true, 100, 512, 1, 0, true},
+        {"a run-in stores KAG 1", true, 100, 512, 1, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

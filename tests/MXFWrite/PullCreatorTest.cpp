@@ -334,7 +334,7 @@ TEST(PullCreator, RunInShiftsTheHeaderGridButNoPosition)
     const VelmoraTest::Layout layout = VelmoraTest::checkLayout(file, options);
     EXPECT_TRUE(layout.problems.empty()) << VelmoraTest::problemsText(layout);
     ASSERT_EQ(2u, layout.packs.size());
-    EXPECT_EQ(0u, layout.packs[0].kagSize);
+    EXPECT_EQ(1u, layout.packs[0].kagSize);
     // The header's fills end on the grid of the file, run-in included.
     EXPECT_EQ(0u, (runIn + layout.packs[0].packAndFillBytes) % 256);
     EXPECT_EQ(0u, (runIn + layout.packs[0].packAndFillBytes + layout.packs[0].headerByteCount) % 256);

@@ -5,6 +5,7 @@
 // then read.
 #include "WriterTesting.h"
 
+#include "OutsideReaders.h"
 #include "StandardDictionary.h"
 #include "TestSupport.h"
 
@@ -248,8 +249,8 @@ TEST(Rewrap, OutsideReadersAgree)
     EXPECT_EQ(heard, seen);
 
     // Closed and complete, and a header byte count and fill on the 512 grid.
-    const std::string info = run("mediainfo " + quoted);
-    EXPECT_NE(std::string::npos, info.find("Closed / Complete")) << info;
+    const VelmoraTest::OutsideReading reading = VelmoraTest::expectOutsideReadersAccept(path);
+    EXPECT_EQ("Closed / Complete", reading.mediainfoValue("General", "Format_Settings"));
     const std::string details = run("mediainfo --Details=1 " + quoted);
     const size_t hbc = details.find("HeaderByteCount:");
     ASSERT_NE(std::string::npos, hbc);

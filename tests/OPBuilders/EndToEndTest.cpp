@@ -3,9 +3,11 @@
 // rewritten in place; read back by ffprobe, ffmpeg, mediainfo, the layout
 // checker and the project's reader.
 #include "GCAnalyzers.h"
+#include "GCFileAssembler.h"
 #include "GCReplay.h"
 #include "MXFLayoutChecker.h"
 #include "OPBuilderTesting.h"
+#include "OutsideReaders.h"
 #include "StandardDictionary.h"
 #include "TestSupport.h"
 
@@ -91,10 +93,7 @@ Op1a writeOp1a(const VelmoraTest::TempDir& dir)
     MXFIO::Creator creator(builder->metadata(), sink, 4096, 0);
     creator.addEssenceContainer(source, MXFIO::INDEX_NONE, MXFIO::INDEX_ALL_SEGMENTS, false,
                                 MXFIO::INDEX_SEGMENT_CHOOSE);
-    for (int call = 0; call < 100000; ++call)
-        if (creator.writeUnit(true) == MXFIO::PullCreator::DONE)
-            break;
-    creator.finishWork(sink);
+    GCTesting::pushAll(creator, sink);
     // The file package is complete now: the clip durations follow it, in
     // the header and in the footer that outside readers prefer.
     builder->update();
@@ -153,10 +152,11 @@ TEST(EndToEnd, Op1aReadByOutsideReaders)
                              &previous, &footer));
     EXPECT_EQ(file.footer, footer);
 
-    const std::string info = run("mediainfo " + quoted);
-    EXPECT_NE(std::string::npos, info.find("OP-1a")) << info;
-    EXPECT_NE(std::string::npos, info.find("Closed / Complete")) << info;
-    EXPECT_NE(std::string::npos, info.find("Writing application                      : Velmora Tests opbuilders")) << info;
+    const VelmoraTest::OutsideReading reading = VelmoraTest::expectOutsideReadersAccept(file.path);
+    EXPECT_EQ("OP-1a", reading.mediainfoValue("General", "Format_Profile"));
+    EXPECT_EQ("Closed / Complete", reading.mediainfoValue("General", "Format_Settings"));
+    EXPECT_EQ("Velmora Tests", reading.mediainfoValue("General", "Encoded_Application_CompanyName"));
+    EXPECT_EQ("opbuilders", reading.mediainfoValue("General", "Encoded_Application_Name"));
 }
 
 TEST(EndToEnd, Op1aAcceptedByTheLayoutCheckerAndTheReader)
@@ -201,12 +201,13 @@ void prepareAtom(AtomFile& file, unsigned int seed, unsigned long long packages)
     file.seed = seed;
     file.samples = packages * 1920;
     file.builder = opAtomBuilder();
-    GenericContainer::ClipWrapper::Wrapper wrapper(file.builder->metadata(), GCTesting::multipleWrappings(),
-                                                   rate(25), Templates::SharedPtr<DataIO::BufferSliceSource>(), 0);
+    GenericContainer::ClipWrapper::Wrapper wrapper(file.builder->metadata(), GCTesting::pcmClipWrapped(), rate(25),
+                                                   Templates::SharedPtr<DataIO::BufferSliceSource>(), 0);
     GCTesting::Settings pcm;
     pcm.samplesPerUnit = 1920;
     pcm.units = packages;
     pcm.seed = seed;
+    pcm.clipWrapped = true;
     wrapper.addAnalyzer(GCTesting::shared(new GCTesting::PCMAnalyzer(pcm)));
     file.source = wrapper.commit();
     Metadata::Structural::SourcePackage* package = onlyFilePackage(*file.builder->metadata());
@@ -227,10 +228,7 @@ void writeAtom(AtomFile& file, const VelmoraTest::TempDir& dir, const char* name
     MXFIO::Creator creator(file.builder->metadata(), sink, 4096, 0);
     creator.addEssenceContainer(file.source, MXFIO::INDEX_NONE, MXFIO::INDEX_ALL_SEGMENTS, false,
                                 MXFIO::INDEX_SEGMENT_CHOOSE);
-    for (int call = 0; call < 100000; ++call)
-        if (creator.writeUnit(true) == MXFIO::PullCreator::DONE)
-            break;
-    creator.finishWork(sink);
+    GCTesting::pushAll(creator, sink);
     file.builder->update();
     const unsigned long long footer = creator.partitionPacks().rbegin()->first;
     for (unsigned long long offset : {0ULL, footer}) {
@@ -289,8 +287,11 @@ TEST(EndToEnd, OpAtomFilesOfOneClip)
         run("ffmpeg -v error -y -i " + quoted + " -map 0:" + own + " -f s16le '" + pcmOut + "'");
         EXPECT_EQ(GCTesting::syntheticBytes(file.seed, 0, file.samples * 2), VelmoraTest::readFile(pcmOut));
 
-        const std::string info = run("mediainfo " + quoted);
-        EXPECT_NE(std::string::npos, info.find("OP-Atom")) << info;
+        // GStreamer 1.22 takes the partition offsets of a file with a run-in
+        // as counted from its first byte, so it finds no index for the clip.
+        const VelmoraTest::OutsideReading reading = VelmoraTest::expectOutsideReadersAccept(
+            file.path, k == 1 ? "mxfdemux finds no index for a clip after a run-in" : nullptr);
+        EXPECT_EQ("OP-Atom", reading.mediainfoValue("General", "Format_Profile"));
     }
 }
 

@@ -171,8 +171,9 @@ FileWriter::FileWriter(Writer writer, Essence essence, unsigned partitionSpacing
         metadata = m.atom->metadata();
         GenericContainer::ClipWrapper::Wrapper wrapper(metadata, GCTesting::multipleWrappings(), Rational<int>(25, 1),
                                                        SharedPtr<DataIO::BufferSliceSource>(), 0);
-        wrapper.addAnalyzer(
-            GCTesting::shared(new InContainer<GCTesting::PCMAnalyzer>(pcmSettings(), GCTesting::pcmClipWrapped())));
+        GCTesting::Settings pcm = pcmSettings();
+        pcm.clipWrapped = true;
+        wrapper.addAnalyzer(GCTesting::shared(new GCTesting::PCMAnalyzer(pcm)));
         source = wrapper.commit();
         Structural::SourcePackage* package = onlyFilePackage(*metadata);
         m.atom->topLevelFilePackage(*package);

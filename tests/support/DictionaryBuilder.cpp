@@ -127,4 +127,15 @@ void limitTracks(MetaMetadata::Dictionary& dictionary, const KLV::Key& packageKe
     dictionary.add(packageKey, limited);
 }
 
+void dropProperty(MetaMetadata::Dictionary& dictionary, const KLV::Key& setKey, const Types::UniversalLabel& label)
+{
+    const MetaMetadata::MetaMetadataSet* original = dictionary.find(setKey);
+    MetaMetadata::MetaMetadataSet without(setKey);
+    for (auto it = original->metaAttributesBegin(); it != original->metaAttributesEnd(); ++it) {
+        if (it->first != label)
+            without.addMetaAttribute(it->second);
+    }
+    dictionary.add(setKey, without);
+}
+
 } // namespace VelmoraTest

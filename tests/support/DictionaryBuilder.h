@@ -54,4 +54,9 @@ buildDictionary(const std::vector<PropertyRow>& properties, const std::vector<Se
 void limitTracks(Velmora::MetaMetadata::Dictionary& dictionary, const Velmora::KLV::Key& packageKey,
                  unsigned int tracks);
 
+// Drops the property label from the definition of the sets with that key, as
+// a host dictionary may lack it.
+void dropProperty(Velmora::MetaMetadata::Dictionary& dictionary, const Velmora::KLV::Key& setKey,
+                  const Velmora::Types::UniversalLabel& label);
+
 } // namespace VelmoraTest

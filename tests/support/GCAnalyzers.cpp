@@ -98,10 +98,35 @@ void Scripted<Kind>::record(const char* call) const
 }
 
 template <typename Kind>
+Rational<int> Scripted<Kind>::ownRate() const
+{
+    return settings.ownRate.numerator() != 0 ? settings.ownRate : rate;
+}
+
+template <typename Kind>
+Rational<int> Scripted<Kind>::trackRate() const
+{
+    return settings.trackRate.numerator() != 0 ? settings.trackRate : rate;
+}
+
+template <typename Kind>
+long long Scripted<Kind>::trackUnits() const
+{
+    Rational<long long> seconds = settings.useUnitDuration
+                                      ? Rational<long long>(settings.unitDuration)
+                                      : Rational<long long>(static_cast<long long>(settings.samplesPerUnit) *
+                                                                ownRate().denominator(),
+                                                            ownRate().numerator());
+    seconds *= static_cast<long long>(delivered);
+    seconds *= Rational<long long>(trackRate());
+    return seconds.numerator() / seconds.denominator();
+}
+
+template <typename Kind>
 Rational<int> Scripted<Kind>::editRate()
 {
     record("editRate");
-    return settings.ownRate.numerator() != 0 ? settings.ownRate : rate;
+    return ownRate();
 }
 
 template <typename Kind>
@@ -128,14 +153,13 @@ bool Scripted<Kind>::setMetadata(Metadata::PartitionMetadata& metadata, Structur
     Structural::FileDescriptor* made = makeDescriptor(metadata);
     if (!made)
         return false;
-    const Rational<int> trackRate = settings.ownRate.numerator() != 0 ? settings.ownRate : rate;
     track = Structural::createTimelineTrack(metadata, *package, dataDefinition(), id, number, Types::Position(0),
-                                            trackRate, -1);
+                                            trackRate(), -1);
     if (!track)
         return false;
     Structural::addSourceClip(metadata, track->sequence(), dataDefinition(), 0, -1);
     descriptor = made;
-    const Types::Rational sampleRate(trackRate);
+    const Types::Rational sampleRate(trackRate());
     descriptor->sampleRate(&sampleRate);
     descriptor->linkedTrack(track);
     if (auto* multiple = dynamic_cast<Structural::MultipleDescriptor*>(package->descriptor()))
@@ -173,12 +197,13 @@ bool Scripted<Kind>::nextEditUnit(EditUnit& unit)
         unit.data.push_back(Templates::auto_ptr<DataIO::Slice>(new DataIO::Slice(holder.block(), 0, size)));
     }
     bytesDelivered += size;
-    const Rational<int> ownRate = settings.ownRate.numerator() != 0 ? settings.ownRate : rate;
     unit.duration = settings.useUnitDuration
                         ? settings.unitDuration
-                        : Rational<int>(static_cast<int>(settings.samplesPerUnit) * ownRate.denominator(),
-                                        ownRate.numerator());
-    if (settings.startTimecode.isDefined()) {
+                        : Rational<int>(static_cast<int>(settings.samplesPerUnit) * ownRate().denominator(),
+                                        ownRate().numerator());
+    if (!settings.timecodes.empty()) {
+        unit.timeCode = settings.timecodes[delivered % settings.timecodes.size()];
+    } else if (settings.startTimecode.isDefined()) {
         Utils::TimeCode tc = settings.startTimecode;
         for (unsigned long long i = 0; i < delivered; ++i)
             ++tc;
@@ -195,7 +220,7 @@ bool Scripted<Kind>::finalize()
     record("finalize");
     if (!track)
         return false;
-    const Types::Length length(static_cast<long long>(trackUnits()));
+    const Types::Length length(trackUnits());
     track->sequence()->duration(&length);
     track->sequence()->structuralComponent(0)->duration(&length);
     descriptor->containerDuration(&length);
@@ -234,7 +259,7 @@ template <typename Kind>
 Utils::TimeCode Scripted<Kind>::currentTimeCode()
 {
     record("currentTimeCode");
-    return settings.startTimecode;
+    return settings.timecodes.empty() ? settings.startTimecode : settings.timecodes.front();
 }
 
 template <typename Kind>
@@ -248,7 +273,7 @@ template <typename Kind>
 unsigned char Scripted<Kind>::essenceElementType() const
 {
     record("essenceElementType");
-    return settings.elementType;
+    return settings.elementType != 0 ? settings.elementType : defaultElementType();
 }
 
 template <typename Kind>
@@ -331,7 +356,7 @@ Structural::FileDescriptor* PictureAnalyzer::makeDescriptor(Metadata::PartitionM
 const Types::UniversalLabel& PictureAnalyzer::dataDefinition() const { return Structural::DataDefinitionULs::picture(); }
 
 PCMAnalyzer::PCMAnalyzer(Settings s) : Scripted((s.ownRate = Rational<int>(48000, 1), s.unitSize = 2,
-                                                  s.itemType = 0x16, s.elementType = 0x01, s))
+                                                  s.itemType = 0x16, s))
 {
 }
 
@@ -349,7 +374,7 @@ Structural::FileDescriptor* PCMAnalyzer::makeDescriptor(Metadata::PartitionMetad
     d->quantizationBits(&bits);
     d->blockAlign(&align);
     d->avgBps(&bps);
-    d->essenceContainer(&pcmFrameWrapped());
+    d->essenceContainer(settings.clipWrapped ? &pcmClipWrapped() : &pcmFrameWrapped());
     return d;
 }
 

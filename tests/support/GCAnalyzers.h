@@ -50,7 +50,12 @@ struct Settings {
     // boundedEditUnitSize; 0 means unitSize.
     unsigned int bounded = 0;
     unsigned char itemType = 0x15;
-    unsigned char elementType = 0x01;
+    // 0: the kind's own (0x05, an MPEG-2 frame-wrapped picture; 0x01 otherwise).
+    unsigned char elementType = 0;
+    // The edit rate of the analyzer's track; 0/1: the package rate, which
+    // every track of an interleaved file package shares, whatever rate the
+    // analyzer keeps.
+    Rational<int> trackRate;
     unsigned int requiredKAG = 1;
     Rational<int> precharge;
     // getDuration; -1/1 unknown.
@@ -58,6 +63,8 @@ struct Settings {
     bool temporalDependencies = false;
     // Timecode of the first edit unit; undefined: none.
     Velmora::Utils::TimeCode startTimecode;
+    // When not empty: the timecode of each edit unit in turn (and the start).
+    std::vector<Velmora::Utils::TimeCode> timecodes;
     // Stops delivering after `units` yet never answers done.
     bool neverDone = false;
     // When not 0/1: the duration of every edit unit instead of 1/rate.
@@ -73,6 +80,9 @@ struct Settings {
     // Each edit unit is one KLV of its own (a system metadata pack), as the
     // system item delivers it.
     bool keyed = false;
+    // Sound for a clip wrapper: the clip-wrapped label in its descriptor and
+    // element type 0x02.
+    bool clipWrapped = false;
 };
 
 // One analyzer class for every kind: the kind's own base, the scripted
@@ -128,8 +138,13 @@ protected:
     virtual Velmora::Metadata::Structural::FileDescriptor*
     makeDescriptor(Velmora::Metadata::PartitionMetadata& metadata) = 0;
     virtual const Velmora::Types::UniversalLabel& dataDefinition() const = 0;
-    // Edit units per analyzer unit in the track's edit rate.
-    virtual unsigned long long trackUnits() const { return delivered; }
+    virtual unsigned char defaultElementType() const { return 0x01; }
+
+private:
+    Rational<int> ownRate() const;
+    Rational<int> trackRate() const;
+    // The essence delivered so far in edit units of the track.
+    long long trackUnits() const;
 };
 
 class PictureAnalyzer : public Scripted<Velmora::GenericContainer::PictureAnalyzer> {
@@ -139,9 +154,10 @@ public:
 protected:
     Velmora::Metadata::Structural::FileDescriptor* makeDescriptor(Velmora::Metadata::PartitionMetadata& m) override;
     const Velmora::Types::UniversalLabel& dataDefinition() const override;
+    unsigned char defaultElementType() const override { return 0x05; }
 };
 
-// 16-bit PCM, one channel, in samples at 48 kHz.
+// 16-bit PCM (BWF), one channel, in samples at 48 kHz.
 class PCMAnalyzer : public Scripted<Velmora::GenericContainer::SoundAnalyzer> {
 public:
     explicit PCMAnalyzer(Settings settings);
@@ -151,7 +167,7 @@ public:
 protected:
     Velmora::Metadata::Structural::FileDescriptor* makeDescriptor(Velmora::Metadata::PartitionMetadata& m) override;
     const Velmora::Types::UniversalLabel& dataDefinition() const override;
-    unsigned long long trackUnits() const override { return delivered * settings.samplesPerUnit; }
+    unsigned char defaultElementType() const override { return settings.clipWrapped ? 0x02 : 0x01; }
 };
 
 class DataAnalyzer : public Scripted<Velmora::GenericContainer::DataAnalyzer> {

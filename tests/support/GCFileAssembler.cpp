@@ -50,6 +50,15 @@ const Types::UniversalLabel& op1a()
     return label;
 }
 
+// One material package over several file packages played together.
+const Types::UniversalLabel& op1b()
+{
+    static const unsigned char b[16] = {0x06, 0x0e, 0x2b, 0x34, 0x04, 0x01, 0x01, 0x01,
+                                        0x0d, 0x01, 0x02, 0x01, 0x01, 0x02, 0x09, 0x00};
+    static const Types::UniversalLabel label(b);
+    return label;
+}
+
 template <typename C>
 C* make(Metadata::PartitionMetadata& m, const KLV::Key& key)
 {
@@ -59,14 +68,29 @@ C* make(Metadata::PartitionMetadata& m, const KLV::Key& key)
     return set;
 }
 
-// A material package whose tracks play the file package's essence and
-// timecode tracks from their origins.
-void completeHeaderMetadata(Metadata::PartitionMetadata& m, Structural::SourcePackage& file,
-                            const Types::UniversalLabel& container)
+void appendEssenceContainerData(Metadata::PartitionMetadata& m, Structural::SourcePackage& file)
+{
+    auto* data = make<Structural::EssenceContainerData>(m, Keys::essenceContainerData());
+    data->linkedPackage(&file);
+    const Types::UInt32 body(1), index(2);
+    data->bodySID(&body);
+    data->indexSID(&index);
+    Structural::findPreface(m)->contentStorage()->appendEssenceContainerData(data);
+}
+
+std::vector<unsigned char> bytesOf(const DataIO::Memory::MemoryDataSink& sink)
+{
+    return std::vector<unsigned char>(sink.rawBuffer(), sink.rawBuffer() + sink.serializedSize());
+}
+
+} // namespace
+
+void addMaterialPackage(Metadata::PartitionMetadata& m, const std::vector<Structural::SourcePackage*>& files,
+                        const Types::UniversalLabel& container)
 {
     Structural::Preface* preface = Structural::findPreface(m);
     Structural::ContentStorage* storage = preface->contentStorage();
-    preface->operationalPattern(&op1a());
+    preface->operationalPattern(files.size() > 1 ? &op1b() : &op1a());
     if (preface->essenceContainersCount() == 0)
         preface->appendEssenceContainer(container);
     const Types::VersionType version(1, 3);
@@ -85,54 +109,43 @@ void completeHeaderMetadata(Metadata::PartitionMetadata& m, Structural::SourcePa
     preface->primaryPackage(material);
 
     unsigned int id = 1;
-    for (unsigned int i = 0; i < file.tracksCount(); ++i) {
-        auto* track = dynamic_cast<Structural::TimelineTrack*>(file.track(i));
-        if (!track || !track->sequence() || !track->editRate())
-            continue;
-        const Types::UniversalLabel* definition = track->sequence()->dataDefinition();
-        const long long duration = track->sequence()->duration() ? track->sequence()->duration()->value() : -1;
-        const long long origin = track->origin() ? track->origin()->value() : 0;
-        Structural::TimelineTrack* mirror =
-            Structural::createTimelineTrack(m, *material, *definition, id++, 0, Types::Position(0),
-                                            track->editRate()->value(), duration - origin);
-        if (!mirror)
-            throw std::runtime_error("the material package refused a track");
-        if (Structural::isTimeCodeTrack(track)) {
-            Structural::Sequence* from = track->sequence();
-            auto* tc = make<Structural::TimecodeComponent>(m, Keys::timecodeComponent());
-            auto* first = dynamic_cast<Structural::TimecodeComponent*>(from->structuralComponent(0));
-            tc->dataDefinition(definition);
-            const Types::Length length(duration - origin);
-            tc->duration(&length);
-            if (first) {
-                tc->roundedTimecodeBase(first->roundedTimecodeBase());
-                tc->startTimecode(first->startTimecode());
-                tc->dropFrame(first->dropFrame());
+    for (Structural::SourcePackage* file : files) {
+        for (unsigned int i = 0; i < file->tracksCount(); ++i) {
+            auto* track = dynamic_cast<Structural::TimelineTrack*>(file->track(i));
+            if (!track || !track->sequence() || !track->editRate())
+                continue;
+            const Types::UniversalLabel* definition = track->sequence()->dataDefinition();
+            const long long duration =
+                track->sequence()->duration() ? track->sequence()->duration()->value() : -1;
+            const long long origin = track->origin() ? track->origin()->value() : 0;
+            Structural::TimelineTrack* mirror =
+                Structural::createTimelineTrack(m, *material, *definition, id++, 0, Types::Position(0),
+                                                track->editRate()->value(), duration - origin);
+            if (!mirror)
+                throw std::runtime_error("the material package refused a track");
+            if (Structural::isTimeCodeTrack(track)) {
+                Structural::Sequence* from = track->sequence();
+                auto* tc = make<Structural::TimecodeComponent>(m, Keys::timecodeComponent());
+                auto* first = dynamic_cast<Structural::TimecodeComponent*>(from->structuralComponent(0));
+                tc->dataDefinition(definition);
+                const Types::Length length(duration - origin);
+                tc->duration(&length);
+                if (first) {
+                    tc->roundedTimecodeBase(first->roundedTimecodeBase());
+                    tc->startTimecode(first->startTimecode());
+                    tc->dropFrame(first->dropFrame());
+                }
+                mirror->sequence()->addStructuralComponent(0, tc);
+                continue;
             }
-            mirror->sequence()->addStructuralComponent(0, tc);
-            continue;
+            Structural::SourceClip* clip =
+                Structural::addSourceClip(m, mirror->sequence(), *definition,
+                                          static_cast<unsigned long long>(origin), duration - origin);
+            clip->sourcePackage(file);
+            clip->sourceTrack(track);
         }
-        Structural::SourceClip* clip = Structural::addSourceClip(m, mirror->sequence(), *definition,
-                                                                 static_cast<unsigned long long>(origin),
-                                                                 duration - origin);
-        clip->sourcePackage(&file);
-        clip->sourceTrack(track);
     }
-
-    auto* data = make<Structural::EssenceContainerData>(m, Keys::essenceContainerData());
-    data->linkedPackage(&file);
-    const Types::UInt32 body(1), index(2);
-    data->bodySID(&body);
-    data->indexSID(&index);
-    storage->appendEssenceContainerData(data);
 }
-
-std::vector<unsigned char> bytesOf(const DataIO::Memory::MemoryDataSink& sink)
-{
-    return std::vector<unsigned char>(sink.rawBuffer(), sink.rawBuffer() + sink.serializedSize());
-}
-
-} // namespace
 
 AssembledFile assemble(Metadata::PartitionMetadata& metadata, GenericContainer::Source& source,
                        MXFIO::IndexTableSegmentType layout)
@@ -157,7 +170,8 @@ AssembledFile assemble(Metadata::PartitionMetadata& metadata, GenericContainer::
             break;
     }
     source.finalize();
-    completeHeaderMetadata(metadata, source.sourcePackage(), source.essenceContainerUL());
+    addMaterialPackage(metadata, {&source.sourcePackage()}, source.essenceContainerUL());
+    appendEssenceContainerData(metadata, source.sourcePackage());
 
     const unsigned int kag = source.kagSize() == 0 ? 1 : source.kagSize();
     AssembledFile file;
@@ -225,16 +239,34 @@ AssembledFile assemble(Metadata::PartitionMetadata& metadata, GenericContainer::
     return file;
 }
 
+void pushAll(MXFIO::Creator& creator, DataIO::RandomAccessDataSink& sink)
+{
+    for (int call = 0; call < 1000000; ++call)
+        if (creator.writeUnit(true) == MXFIO::PullCreator::DONE)
+            break;
+    if (creator.status() != MXFIO::PullCreator::DONE)
+        throw std::runtime_error("the creator did not finish");
+    creator.finishWork(sink);
+}
+
 std::vector<std::unique_ptr<IndexTables::IndexTableSegment>> indexSegments(const AssembledFile& file)
 {
+    return indexSegments(file.bytes.data() + file.indexStart, file.indexSize);
+}
+
+std::vector<std::unique_ptr<IndexTables::IndexTableSegment>> indexSegments(const unsigned char* bytes,
+                                                                           unsigned long long size)
+{
     std::vector<std::unique_ptr<IndexTables::IndexTableSegment>> segments;
-    DataIO::Memory::MemoryDataSource source(file.bytes.data() + file.indexStart, file.indexSize);
+    DataIO::Memory::MemoryDataSource source(bytes, size);
     KLV::Reader reader(source);
     while (source.remaining() != 0) {
         unsigned long long skipped = 0;
         Templates::auto_ptr<KLV::Packet> packet = reader.nextKLV(skipped, 0);
         if (KLV::isIndexTableKlvSegment(packet->key()))
             segments.emplace_back(new IndexTables::IndexTableSegment(*packet, nullptr));
+        else
+            packet->value().discard();
     }
     return segments;
 }

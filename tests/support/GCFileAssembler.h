@@ -5,7 +5,9 @@
 // generator's index segments, and the random index pack.
 #pragma once
 
+#include "DataIO/RandomAccessDataSink.h"
 #include "GenericContainer/Source.h"
+#include "MXFIO/Creator.h"
 #include "MXFIO/IndexTableGenerator.h"
 #include "Metadata/PartitionMetadata.h"
 #include "Templates/Rational.h"
@@ -36,7 +38,22 @@ struct AssembledFile {
 AssembledFile assemble(Velmora::Metadata::PartitionMetadata& metadata, Velmora::GenericContainer::Source& source,
                        Velmora::MXFIO::IndexTableSegmentType layout);
 
+// A material package whose tracks play the essence and timecode tracks of
+// the file packages from their origins, made the preface's primary package
+// (OP1a, or OP1b over several file packages; `container` as its essence
+// container when it has none).
+void addMaterialPackage(Velmora::Metadata::PartitionMetadata& metadata,
+                        const std::vector<Velmora::Metadata::Structural::SourcePackage*>& files,
+                        const Velmora::Types::UniversalLabel& container);
+
+// Writes every unit the push creator pulls (closing the partitions), then
+// patches its deferred bytes into the sink.
+void pushAll(Velmora::MXFIO::Creator& creator, Velmora::DataIO::RandomAccessDataSink& sink);
+
 // The footer's index segments, parsed back.
 std::vector<std::unique_ptr<Velmora::IndexTables::IndexTableSegment>> indexSegments(const AssembledFile& file);
+// Every index segment of the bytes, in file order.
+std::vector<std::unique_ptr<Velmora::IndexTables::IndexTableSegment>>
+indexSegments(const unsigned char* bytes, unsigned long long size);
 
 } // namespace GCTesting

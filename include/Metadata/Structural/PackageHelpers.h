@@ -66,8 +66,10 @@ bool isDropFrame(const TimelineTrack* track);
 Utils::TimeCode packageDurationAsTimeCode(const GenericPackage& package);
 Utils::TimeCode startTimecode(const GenericPackage& package);
 
-// A timeline track with its sequence, appended to the package; null, with
-// both sets removed again, when the package refuses the track.
+// A timeline track with its sequence, appended to the package (also to an
+// empty Tracks array of element size 0 as files carry it); null when the
+// package refuses the track (Exceptions::InvalidChange). Any failure removes
+// the sets made again; other exceptions then pass on.
 TimelineTrack* createTimelineTrack(PartitionMetadata& metadata, GenericPackage& package,
                                    const Types::UniversalLabel& dataDefinition, unsigned int trackID,
                                    unsigned int trackNumber, Types::Position origin,

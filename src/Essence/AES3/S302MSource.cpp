@@ -204,7 +204,10 @@ bool Source::Impl::preload()
     if (infoState == 2)
         return false;
     try {
-        if (!readPacket())
+        // A first packet cut short still gave the format in its header, and
+        // what it decoded is handed out; only a packet without one (size 0)
+        // leaves the format to the next packet.
+        if (!readPacket() && !sampleReader.get())
             return false;
         takeFormatFromChannelStatus();
         detectDataBurst();
@@ -227,7 +230,8 @@ Templates::auto_ptr<DataIO::Slice> Source::read(unsigned long long)
 {
     if ((impl_->decoded.empty() && impl_->reader.endOfStream()) || !impl_->preload())
         return Templates::auto_ptr<DataIO::Slice>(new DataIO::Slice());
-    if (impl_->decoded.empty())
+    // preload may have read the input to its end.
+    if (impl_->decoded.empty() && !impl_->reader.endOfStream())
         impl_->readPacket();
     if (impl_->decoded.empty())
         return Templates::auto_ptr<DataIO::Slice>(new DataIO::Slice());

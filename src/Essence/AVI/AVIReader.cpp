@@ -3,6 +3,7 @@
 #include "Exceptions/Exceptions.h"
 #include "Templates/Containers.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Velmora {
@@ -40,6 +41,7 @@ const unsigned int IAVS = fourCC("iavs");
 
 const unsigned long long CHUNK_HEADER_SIZE = 8;
 const unsigned long long HEADER_FIELDS_SIZE = 56;
+const unsigned long long DMLH_FIELDS_SIZE = 2;
 
 using Bytes = Templates::vector<unsigned char>;
 
@@ -245,8 +247,14 @@ Step AVIReader::Impl::chunk(OpenList& top, unsigned int& chunkId, DataIO::Chain&
     const bool wanted = (top.delivers && contentSize != 0) || id == AVIH || id == STRH || id == STRF ||
                         id == STRN || id == INDX || id == IDX1 || id == DMLH;
     if (wanted && top.type != INFO) {
-        readContent(contentSize, content);
+        // Of the header chunks only their leading fields are kept: the rest
+        // is skipped, not read.
         consumed = contentSize;
+        if (!top.delivers && (id == AVIH || id == STRH))
+            consumed = std::min(contentSize, HEADER_FIELDS_SIZE);
+        else if (!top.delivers && id == DMLH)
+            consumed = std::min(contentSize, DMLH_FIELDS_SIZE);
+        readContent(consumed, content);
     }
     if (top.type != INFO) {
         if (id == AVIH) {

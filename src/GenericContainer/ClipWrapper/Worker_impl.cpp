@@ -5,6 +5,7 @@
 #include "Exceptions/Exceptions.h"
 #include "GenericContainer/ClipWrapper/KLVLengthUpdater.h"
 #include "GenericContainer/EditUnit.h"
+#include "GenericContainer/RateRatio.h"
 #include "Utils/Padding.h"
 
 #include <cstring>
@@ -239,21 +240,43 @@ void Worker_impl::doNextContentPackage(DataIO::Chain& output, Rational<long long
 bool Worker_impl::readEditUnit(AnalyzerEntry& entry, DataIO::Chain& output, Rational<long long>& duration)
 {
     ContainerData& d = containerData();
-    Rational<long long> limit(static_cast<long long>(packageCount() + 1));
-    limit /= Rational<long long>(d.rate_);
-    processIndexEntryTemporalOffset(entry.extendedEntry, entry.temporalOffset, entry.position, limit);
-    EditUnit unit;
-    if (!entry.analyzer->nextEditUnit(unit) || !unit.valid)
+    const Rational<long long> rate(d.rate_);
+    Rational<long long> end(static_cast<long long>(packageCount() + 1));
+    end /= rate;
+    processIndexEntryTemporalOffset(entry.extendedEntry, entry.temporalOffset, entry.position, end);
+
+    EditUnit element;
+    Rational<long long> clock = entry.position;
+    clock += entry.temporalOffset;
+    Rational<long long> last;
+    do {
+        EditUnit unit;
+        if (!entry.analyzer->nextEditUnit(unit) || !unit.valid)
+            break;
+        output.push_back(unit.data);
+        const Rational<long long> unitDuration(unit.duration);
+        entry.position += unitDuration;
+        clock += unitDuration;
+        last = unitDuration;
+        element.duration += unit.duration;
+        element.flags = unit.flags;
+        element.keyFrameOffset = unit.keyFrameOffset;
+        if (!element.valid && unit.timeCode.isDefined())
+            element.timeCode = unit.timeCode;
+        element.valid = true;
+        // A unit without duration would never reach the limit.
+        if (!(unitDuration > 0LL))
+            break;
+    } while (!packageFilled(clock, end, d.rate_, last));
+    if (!element.valid)
         return false;
     if (entry.analyzer.get() == d.timecodeAnalyzer)
-        timecodeHandler().checkTimeCode(unit, d.rate_);
+        timecodeHandler().checkTimeCode(element, d.rate_);
     packageCount(packageCount() + 1);
-    output.push_back(unit.data);
     sliceOffset(sliceOffset() + entry.entryByteCount);
     processAnalyzerIndexEntrySliceOffset(entry.entryByteCount == 0, 0);
-    processAnalyzerIndexEntry(entry.analyzer->containsTemporalDependencies(), unit.flags, unit.keyFrameOffset);
-    duration = Rational<long long>(unit.duration);
-    entry.position += duration;
+    processAnalyzerIndexEntry(entry.analyzer->containsTemporalDependencies(), element.flags, element.keyFrameOffset);
+    duration = Rational<long long>(element.duration);
     return true;
 }
 

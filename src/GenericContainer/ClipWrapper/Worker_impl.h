@@ -39,7 +39,8 @@ private:
 
     bool entryFinished(unsigned int index) const;
     bool allFinished() const;
-    // Reads one edit unit of the current analyzer; false when none came.
+    // Reads the current analyzer's edit units of one package period (one
+    // unit at the package rate, more at a finer one); false when none came.
     bool readEditUnit(AnalyzerEntry& entry, DataIO::Chain& output, Templates::Rational<long long>& duration);
     // The current entry's key with an 8-byte BER length.
     Templates::auto_ptr<DataIO::Slice> keyAndLength(unsigned long long length);

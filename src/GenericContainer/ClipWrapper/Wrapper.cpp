@@ -97,15 +97,30 @@ void Wrapper_impl::createPackage()
         descriptor = createMultipleDescriptor(metadata, *package, rate_, essenceContainerUL);
 }
 
+unsigned int Wrapper_impl::packageBytes(EssenceAnalyzer& analyzer, const Rational<int>& analyzerRate) const
+{
+    // The index counts packages: an analyzer at a finer rate (sound in
+    // samples) gives the edit units of one package period to each, and a
+    // constant size holds only when that is a whole number of them.
+    Rational<long long> units(analyzerRate);
+    units /= Rational<long long>(rate_);
+    if (units < 1LL)
+        units = 1LL;
+    if (units.denominator() != 1)
+        return 0;
+    const unsigned long long bytes =
+        static_cast<unsigned long long>(units.numerator()) * analyzer.boundedEditUnitSize();
+    VELMORA_ASSERT(InvalidValue, bytes <= 0xFFFFFFFFULL, "An edit unit's constant size does not fit 32 bits");
+    return static_cast<unsigned int>(bytes);
+}
+
 void Wrapper_impl::setUpList(PendingList& list)
 {
     const unsigned int n = static_cast<unsigned int>(list.size());
     const bool buffered = bufferSource.get() != nullptr;
     for (Pending& pending : list) {
         EssenceAnalyzer& analyzer = *pending.analyzer;
-        analyzer.editRate(rate_);
-        const bool isValid = analyzer.preload();
-        VELMORA_ASSERT(InvalidFormat, isValid, "The essence format is invalid");
+        setUpAnalyzerRate(analyzer, rate_);
         if (analyzer.containsTemporalDependencies()) {
             checkReorderingAnalyzer(analyzer, rate_, temporalReordering);
             temporalReordering = true;
@@ -126,10 +141,10 @@ void Wrapper_impl::setUpList(PendingList& list)
         AnalyzerEntry entry;
         entry.analyzer = pending.analyzer;
         entry.key = analyzer.proposeKey(key);
+        const Rational<int> own = analyzerRate(analyzer);
         const bool cbe = analyzer.isCBE();
-        const unsigned int bounded = analyzer.boundedEditUnitSize();
-        entry.entryByteCount = buffered || !cbe ? 0 : bounded;
-        if (!buffered && (!cbe || bounded == 0))
+        entry.entryByteCount = buffered || !cbe ? 0 : packageBytes(analyzer, own);
+        if (!buffered && entry.entryByteCount == 0)
             extendedTable = true;
         entries.push_back(entry);
     }

@@ -32,6 +32,8 @@ struct Wrapper_impl : public ContainerData {
     void add(Templates::SharedPtr<EssenceAnalyzer> analyzer, unsigned char elementNumber);
     void createPackage();
     void setUpList(PendingList& list);
+    // The constant bytes of one package period, 0 when they vary.
+    unsigned int packageBytes(EssenceAnalyzer& analyzer, const Templates::Rational<int>& analyzerRate) const;
     unsigned int analyzerCount() const;
 
     Metadata::Structural::MultipleDescriptor* descriptor = nullptr;

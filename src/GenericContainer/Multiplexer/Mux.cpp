@@ -13,6 +13,7 @@
 #include "Utils/Padding.h"
 
 #include <limits>
+#include <string>
 
 namespace Velmora {
 namespace GenericContainer {
@@ -32,6 +33,20 @@ struct PendingEntry {
 };
 
 using PendingList = Templates::list<PendingEntry>;
+
+// A padded size grown to the KAG grid, computed in 64 bits: a size near
+// INT_MAX does not fit once rounded.
+int kagRounded(unsigned int kag, int size, unsigned int kl)
+{
+    const unsigned long long rounded =
+        static_cast<unsigned long long>(size) + Utils::alignBytes(kag, static_cast<unsigned long long>(size), kl);
+    if (rounded > static_cast<unsigned long long>(std::numeric_limits<int>::max()))
+        VELMORA_THROW(InvalidValue, ("The padded size " + std::to_string(size) + " rounded up to the KAG of " +
+                                     std::to_string(kag) + " is " + std::to_string(rounded) +
+                                     " bytes, more than 2147483647")
+                                        .c_str());
+    return static_cast<int>(rounded);
+}
 
 } // namespace
 
@@ -132,7 +147,7 @@ unsigned int Mux::Impl::entryByteCount(EssenceAnalyzer& analyzer, bool& constant
 {
     const bool cbe = analyzer.isCBE();
     const unsigned int bounded = analyzer.boundedEditUnitSize();
-    ratio = rateRatio(analyzer.editRate(), data.rate_);
+    ratio = rateRatio(analyzerRate(analyzer), data.rate_);
     if ((!constantSize && !cbe) || bounded == 0)
         return 0;
     unsigned long long size = static_cast<unsigned long long>(ratio) * bounded + kl;
@@ -188,9 +203,7 @@ void Mux::Impl::createPackage()
 void Mux::Impl::addSystemEntry()
 {
     EssenceAnalyzer& system = *data.system_;
-    system.editRate(data.rate_);
-    const bool isValid = system.preload();
-    VELMORA_ASSERT(InvalidFormat, isValid, "The essence format is invalid");
+    setUpAnalyzerRate(system, data.rate_);
     AnalyzerEntry entry;
     entry.analyzer = data.system_;
     entry.systemItem = true;
@@ -229,9 +242,7 @@ void Mux::Impl::addEssenceEntries(EssenceAnalyzer::EssenceAnalyzerType kind)
         const bool last = ++index == n;
         bool constantSize = paddingKind != PADD_ELEMENT ? false : preEntry.constantSize;
         EssenceAnalyzer& analyzer = *preEntry.analyzer;
-        analyzer.editRate(data.rate_);
-        const bool isValid = analyzer.preload();
-        VELMORA_ASSERT(InvalidFormat, isValid, "The essence format is invalid");
+        setUpAnalyzerRate(analyzer, data.rate_);
         if (analyzer.containsTemporalDependencies()) {
             checkReorderingAnalyzer(analyzer, data.rate_, temporalReordoring_);
             VELMORA_ASSERT(InvalidFormat, preEntry.temporalOffset.numerator () == 0,
@@ -305,12 +316,21 @@ Templates::auto_ptr<Source> Mux::commit()
     VELMORA_ASSERT(InvalidState, !m.committed, "The multiplexer was already committed");
     m.committed = true;
     ContainerData& d = m.data;
+    // The system item never ends by itself: the container ends with an
+    // essence stream.
+    if (d.system_.get()) {
+        bool essence = false;
+        for (int kind = ITEM_COMPOUND; kind <= ITEM_DATA; ++kind)
+            essence = essence || !m.lists[kind].empty();
+        if (!essence)
+            VELMORA_THROW(InvalidState, "A multiplexer needs an essence analyzer besides the system item, which "
+                                        "never ends");
+    }
     for (int& padding : d.itemPadding)
         if (padding > 0)
-            padding += static_cast<int>(Utils::alignBytes(d.kagSize, static_cast<unsigned int>(padding), m.paddingKL));
+            padding = kagRounded(d.kagSize, padding, m.paddingKL);
     if (d.editUnitPadding > 0)
-        d.editUnitPadding +=
-            static_cast<int>(Utils::alignBytes(d.kagSize, static_cast<unsigned int>(d.editUnitPadding), m.paddingKL));
+        d.editUnitPadding = kagRounded(d.kagSize, d.editUnitPadding, m.paddingKL);
 
     if (d.partitionMetadata.get())
         m.createPackage();

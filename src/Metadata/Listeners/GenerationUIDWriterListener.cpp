@@ -57,8 +57,9 @@ const Types::UUID& GenerationUIDWriterListener::Impl::generation(PartitionMetada
         const Types::UUID uid = newGeneration();
         made->thisGenerationUID(&uid);
         preface->addIdentification(preface->identificationsCount(), made);
-        preface->generation(made);
+        // Kept at once: a later failure must not make a second one.
         identification = made;
+        stamp(*preface, uid);
     }
     if (!identification->thisGenerationUID()) {
         const Types::UUID uid = newGeneration();
@@ -69,14 +70,16 @@ const Types::UUID& GenerationUIDWriterListener::Impl::generation(PartitionMetada
 
 void GenerationUIDWriterListener::Impl::stamp(MetadataSet& set, const Types::UUID& uid)
 {
-    if (Structural::TrackableMetadataSet* trackable = dynamic_cast<Structural::TrackableMetadataSet*>(&set)) {
-        trackable->generation(identification);
-        return;
-    }
+    // A definition without the property (a host dictionary may lack it, for
+    // trackable sets too) leaves the set as it is.
     Element* element = nullptr;
     try {
         element = &set.find(Structural::StructuralMetadataULs::generationUID());
     } catch (const Exceptions::NotFound&) {
+        return;
+    }
+    if (Structural::TrackableMetadataSet* trackable = dynamic_cast<Structural::TrackableMetadataSet*>(&set)) {
+        trackable->generation(identification);
         return;
     }
     if (SimpleElement* simple = dynamic_cast<SimpleElement*>(element))

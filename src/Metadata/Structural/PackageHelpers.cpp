@@ -1,6 +1,8 @@
 #include "Metadata/Structural/PackageHelpers.h"
 
+#include "Accessors_impl.h"
 #include "Exceptions/Exceptions.h"
+#include "Metadata/ArrayReferenceElement.h"
 #include "Metadata/PartitionMetadata.h"
 #include "Metadata/Structural/ContentStorage.h"
 #include "Metadata/Structural/DataDefinitionULs.h"
@@ -310,13 +312,60 @@ Utils::TimeCode startTimecode(const GenericPackage& package)
     return Utils::TimeCode(base, start->value(), isDropFrame(track));
 }
 
+namespace {
+
+// The sets a helper made, removed again (in the order made) unless the
+// helper keeps them: a failing step leaves nothing behind.
+class MadeSets {
+public:
+    explicit MadeSets(PartitionMetadata& metadata) : metadata_(metadata), kept_(false) {}
+    ~MadeSets()
+    {
+        if (!kept_)
+            discard();
+    }
+    MadeSets(const MadeSets&) = delete;
+    MadeSets& operator=(const MadeSets&) = delete;
+
+    MetadataSet* make(const KLV::Key& key)
+    {
+        made_.reserve(made_.size() + 1);
+        MetadataSet* set = metadata_.createMetadataSet(key);
+        made_.push_back(set);
+        return set;
+    }
+    void keep() { kept_ = true; }
+    void discard()
+    {
+        kept_ = true;
+        for (MetadataSet* set : made_) {
+            const Types::UUID* id = set->instanceUID();
+            if (!id)
+                continue;
+            const Types::UUID uid(*id);
+            try {
+                metadata_.removeMetadataSet(uid);
+            } catch (...) {
+                // Cleanup after a failure must not hide it.
+            }
+        }
+    }
+
+private:
+    PartitionMetadata& metadata_;
+    Templates::vector<MetadataSet*> made_;
+    bool kept_;
+};
+
+} // namespace
+
 TimelineTrack* createTimelineTrack(PartitionMetadata& metadata, GenericPackage& package,
                                    const Types::UniversalLabel& dataDefinition, unsigned int trackID,
                                    unsigned int trackNumber, Types::Position origin,
                                    Templates::Rational<int> editRate, long long duration)
 {
-    TimelineTrack* track =
-        dynamic_cast<TimelineTrack*>(metadata.createMetadataSet(StructuralMetadataKeys::timelineTrack()));
+    MadeSets made(metadata);
+    TimelineTrack* track = dynamic_cast<TimelineTrack*>(made.make(StructuralMetadataKeys::timelineTrack()));
     VELMORA_ASSERT(InvalidValue, track != 0, "The timeline track key gives no TimelineTrack");
     const Types::UInt32 id(trackID), number(trackNumber);
     const Types::Rational rate(editRate);
@@ -325,8 +374,7 @@ TimelineTrack* createTimelineTrack(PartitionMetadata& metadata, GenericPackage& 
     track->editRate(&rate);
     track->origin(&origin);
 
-    Sequence* sequence =
-        dynamic_cast<Sequence*>(metadata.createMetadataSet(StructuralMetadataKeys::sequence()));
+    Sequence* sequence = dynamic_cast<Sequence*>(made.make(StructuralMetadataKeys::sequence()));
     VELMORA_ASSERT(InvalidValue, sequence != 0, "The sequence key gives no Sequence");
     const Types::Length length(duration);
     sequence->dataDefinition(&dataDefinition);
@@ -334,13 +382,14 @@ TimelineTrack* createTimelineTrack(PartitionMetadata& metadata, GenericPackage& 
     track->sequence(sequence);
 
     try {
-        package.addTrack(package.tracksCount(), track);
+        // Appended: an empty array read from a file with element size 0 takes
+        // the size of its first item, which an insert never adopts.
+        Accessors::viewForChange<ArrayReferenceElement>(package, StructuralMetadataULs::tracks()).append(track);
     } catch (const Exceptions::InvalidChange&) {
-        const Types::UUID trackUID(*track->instanceUID()), sequenceUID(*sequence->instanceUID());
-        metadata.removeMetadataSet(trackUID);
-        metadata.removeMetadataSet(sequenceUID);
+        made.discard();
         return nullptr;
     }
+    made.keep();
     return track;
 }
 

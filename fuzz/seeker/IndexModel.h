@@ -1,0 +1,382 @@
+// A plain model of a file's index tables for the Seeker fuzz target: the
+// file walked KLV by KLV from its first partition pack, the partitions'
+// areas, and the index table segments in their index areas, parsed item by
+// item. It answers only where the file leaves no doubt: a walk that covers
+// every byte, partitions whose areas end on KLV boundaries, one answer from
+// every segment that holds an edit unit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace IndexModel {
+
+struct Klv {
+    unsigned long long offset; // of the key
+    unsigned long long end;    // after the value
+    const uint8_t* key;
+};
+
+struct Partition {
+    unsigned int bodySID = 0;
+    unsigned int indexSID = 0;
+    unsigned long long bodyOffset = 0;
+    unsigned long long bodyStart = 0; // absolute
+    unsigned long long bodyEnd = 0;   // absolute: the next pack or the end
+};
+
+struct Delta {
+    int posTableIndex;
+    unsigned int slice;
+    unsigned int elementDelta;
+};
+
+struct Entry {
+    unsigned long long streamOffset;
+    std::vector<unsigned int> sliceOffsets;
+};
+
+struct Segment {
+    unsigned int indexSID = 0;
+    unsigned int bodySID = 0;
+    bool hasBodySID = false;
+    long long start = 0;
+    long long duration = 0;
+    unsigned int editUnitByteCount = 0;
+    bool hasDeltas = false;
+    std::vector<Delta> deltas;
+    std::vector<Entry> entries;
+};
+
+inline unsigned long long be(const uint8_t* p, unsigned n)
+{
+    unsigned long long v = 0;
+    for (unsigned i = 0; i < n; ++i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+inline bool prefix(const uint8_t* key, const char* hex12)
+{
+    static const char digits[] = "0123456789abcdef";
+    for (int i = 0; i < 12; ++i) {
+        unsigned v = 0;
+        for (int d = 0; d < 2; ++d) {
+            const char c = hex12[2 * i + d];
+            for (unsigned k = 0; k < 16; ++k)
+                if (digits[k] == c)
+                    v = v * 16 + k;
+        }
+        if (key[i] != v)
+            return false;
+    }
+    return true;
+}
+
+inline bool isPartitionPack(const uint8_t* k)
+{
+    return prefix(k, "060e2b34020501010d010201") && k[12] == 0x01 && k[13] >= 2 && k[13] <= 4;
+}
+inline bool isFill(const uint8_t* k)
+{
+    static const uint8_t fill[16] = {0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x00,
+                                     0x03, 0x01, 0x02, 0x10, 0x01, 0x00, 0x00, 0x00};
+    for (int i = 0; i < 16; ++i)
+        if (i != 7 && k[i] != fill[i])
+            return false;
+    return true;
+}
+inline bool isSegment(const uint8_t* k)
+{
+    return prefix(k, "060e2b34025301010d010201") && k[12] == 0x01 && k[13] == 0x10 && k[14] == 0x01;
+}
+// A generic-container element or system item key, whose last four bytes
+// are its track number.
+inline bool isElementKey(const uint8_t* k)
+{
+    return k[0] == 0x06 && k[1] == 0x0e && k[2] == 0x2b && k[3] == 0x34 && k[8] == 0x0d && k[9] == 0x01 &&
+           k[10] == 0x03 && k[11] == 0x01;
+}
+// Track numbers compared as the element map does: the element count byte
+// (the second) masked.
+inline bool sameTrack(const uint8_t* key, unsigned int track)
+{
+    return key[12] == (track >> 24 & 0xff) && key[14] == (track >> 8 & 0xff) && key[15] == (track & 0xff);
+}
+
+class Model {
+public:
+    Model(const uint8_t* data, size_t size) : data_(data), size_(size) { clean_ = walk() && areas(); }
+
+    // Whether the model answers at all.
+    bool clean() const { return clean_; }
+
+    // The stream offset of an edit unit and the entry it comes from (null
+    // for a constant byte count): false where the file leaves doubt or no
+    // segment holds it.
+    bool streamOffset(unsigned int indexSID, unsigned int bodySID, long long editUnit, unsigned long long& offset,
+                      const Segment** from) const
+    {
+        *from = nullptr;
+        if (!clean_ || editUnit < 0)
+            return false;
+        bool any = false, found = false;
+        unsigned long long answer = 0;
+        const Segment* first = nullptr;
+        // The segments that hold edit unit 0 decide on a constant byte count.
+        unsigned int byteCount = 0;
+        for (const Segment& s : segments_) {
+            if (!mine(s, indexSID, bodySID))
+                continue;
+            any = true;
+            if (holds(s, 0) && s.editUnitByteCount != 0) {
+                if (byteCount != 0 && byteCount != s.editUnitByteCount)
+                    return false;
+                byteCount = s.editUnitByteCount;
+            }
+        }
+        if (!any)
+            return false;
+        if (byteCount != 0) {
+            offset = static_cast<unsigned long long>(byteCount) * static_cast<unsigned long long>(editUnit);
+            return true;
+        }
+        for (const Segment& s : segments_) {
+            if (!mine(s, indexSID, bodySID) || s.editUnitByteCount != 0 || !holds(s, editUnit))
+                continue;
+            const unsigned long long at = static_cast<unsigned long long>(editUnit - s.start);
+            if (at >= s.entries.size())
+                continue;
+            const Entry& e = s.entries[at];
+            if (found && (e.streamOffset != answer || e.sliceOffsets != first->entries[editUnit - first->start].sliceOffsets))
+                return false;
+            found = true;
+            answer = e.streamOffset;
+            first = &s;
+        }
+        if (!found)
+            return false;
+        offset = answer;
+        *from = first;
+        return true;
+    }
+
+    // The absolute offset of a stream offset of the BodySID: in the body of
+    // the partition with the greatest BodyOffset not above it.
+    bool absolute(unsigned int bodySID, unsigned long long stream, unsigned long long& at) const
+    {
+        const Partition* best = nullptr;
+        for (const Partition& p : partitions_)
+            if (p.bodySID == bodySID && p.bodyOffset <= stream && (!best || p.bodyOffset >= best->bodyOffset))
+                best = &p;
+        if (!best || stream - best->bodyOffset >= best->bodyEnd - best->bodyStart)
+            return false;
+        at = best->bodyStart + (stream - best->bodyOffset);
+        return true;
+    }
+
+    // The KLV whose key starts at that absolute offset, or null.
+    const Klv* klvAt(unsigned long long at) const
+    {
+        const std::map<unsigned long long, size_t>::const_iterator i = byOffset_.find(at);
+        return i == byOffset_.end() ? nullptr : &klvs_[i->second];
+    }
+
+    // The first body partition of the BodySID, null without one.
+    const Partition* firstBody(unsigned int bodySID) const
+    {
+        for (const Partition& p : partitions_)
+            if (p.bodySID == bodySID)
+                return &p;
+        return nullptr;
+    }
+
+    const std::vector<Segment>& segments() const { return segments_; }
+
+private:
+    static bool mine(const Segment& s, unsigned int indexSID, unsigned int bodySID)
+    {
+        return s.indexSID == indexSID && (!s.hasBodySID || s.bodySID == bodySID);
+    }
+    static bool holds(const Segment& s, long long editUnit)
+    {
+        return s.duration == 0 ? s.start == editUnit || (s.editUnitByteCount != 0 && editUnit >= s.start)
+                               : editUnit >= s.start && editUnit - s.start < s.duration;
+    }
+
+    bool walk()
+    {
+        unsigned long long at = 0;
+        // A run-in before the first partition pack, as the reader allows.
+        while (at + 16 <= size_ && at <= 65536 && !isPartitionPack(data_ + at))
+            ++at;
+        if (at + 16 > size_ || at > 65536)
+            return false;
+        while (at < size_) {
+            if (size_ - at < 17)
+                return false;
+            unsigned long long p = at + 16;
+            unsigned long long length = data_[p++];
+            if (length & 0x80) {
+                const unsigned n = length & 0x7f;
+                if (n == 0 || n > 8 || size_ - p < n)
+                    return false;
+                length = be(data_ + p, n);
+                p += n;
+            }
+            if (length > size_ - p)
+                return false;
+            byOffset_[at] = klvs_.size();
+            klvs_.push_back(Klv{at, p + length, data_ + at});
+            at = p + length;
+        }
+        return true;
+    }
+
+    // The index and body areas of every partition, and the segments of the
+    // index areas.
+    bool areas()
+    {
+        for (size_t i = 0; i < klvs_.size(); ++i) {
+            const Klv& pack = klvs_[i];
+            if (!isPartitionPack(pack.key))
+                continue;
+            const unsigned long long valueAt = valueOf(pack);
+            if (pack.end - valueAt < 88)
+                return false;
+            const uint8_t* v = data_ + valueAt;
+            Partition part;
+            const unsigned long long headerBytes = be(v + 32, 8), indexBytes = be(v + 40, 8);
+            part.indexSID = static_cast<unsigned int>(be(v + 48, 4));
+            part.bodyOffset = be(v + 52, 8);
+            part.bodySID = static_cast<unsigned int>(be(v + 60, 4));
+            unsigned long long metadata = pack.end;
+            if (i + 1 < klvs_.size() && isFill(klvs_[i + 1].key))
+                metadata = klvs_[i + 1].end;
+            size_t next = i + 1;
+            while (next < klvs_.size() && !isPartitionPack(klvs_[next].key))
+                ++next;
+            const unsigned long long end = next < klvs_.size() ? klvs_[next].offset : size_;
+            if (headerBytes > end - metadata || indexBytes > end - metadata - headerBytes)
+                return false;
+            const unsigned long long indexStart = metadata + headerBytes;
+            part.bodyStart = indexStart + indexBytes;
+            part.bodyEnd = end;
+            if ((indexStart != end && !klvAt(indexStart)) || (part.bodyStart != end && !klvAt(part.bodyStart)))
+                return false;
+            for (size_t k = byOffset_.find(indexStart) == byOffset_.end() ? klvs_.size() : byOffset_[indexStart];
+                 k < klvs_.size() && klvs_[k].offset < part.bodyStart; ++k) {
+                if (isSegment(klvs_[k].key) && !segment(klvs_[k]))
+                    return false;
+            }
+            if (part.bodySID != 0)
+                partitions_.push_back(part);
+        }
+        return true;
+    }
+
+    unsigned long long valueOf(const Klv& k) const
+    {
+        const uint8_t b = data_[k.offset + 16];
+        return k.offset + 17 + (b & 0x80 ? (b & 0x7f) : 0);
+    }
+
+    bool segment(const Klv& k)
+    {
+        Segment s;
+        unsigned int slices = 0, positions = 0;
+        const uint8_t* deltaArray = nullptr;
+        const uint8_t* entryArray = nullptr;
+        unsigned long long deltaLength = 0, entryLength = 0;
+        for (unsigned long long at = valueOf(k); at < k.end;) {
+            if (k.end - at < 4)
+                return false;
+            const unsigned int tag = static_cast<unsigned int>(be(data_ + at, 2));
+            const unsigned long long length = be(data_ + at + 2, 2);
+            const uint8_t* v = data_ + at + 4;
+            if (length > k.end - at - 4)
+                return false;
+            at += 4 + length;
+            switch (tag) {
+            case 0x3F0C:
+                if (length == 8)
+                    s.start = static_cast<long long>(be(v, 8));
+                break;
+            case 0x3F0D:
+                if (length == 8)
+                    s.duration = static_cast<long long>(be(v, 8));
+                break;
+            case 0x3F05:
+                if (length == 4)
+                    s.editUnitByteCount = static_cast<unsigned int>(be(v, 4));
+                break;
+            case 0x3F06:
+                if (length == 4)
+                    s.indexSID = static_cast<unsigned int>(be(v, 4));
+                break;
+            case 0x3F07:
+                if (length == 4) {
+                    s.bodySID = static_cast<unsigned int>(be(v, 4));
+                    s.hasBodySID = true;
+                }
+                break;
+            case 0x3F08:
+                if (length == 1)
+                    slices = v[0];
+                break;
+            case 0x3F0E:
+                if (length == 1)
+                    positions = v[0];
+                break;
+            case 0x3F09:
+                deltaArray = v;
+                deltaLength = length;
+                break;
+            case 0x3F0A:
+                entryArray = v;
+                entryLength = length;
+                break;
+            default:
+                break;
+            }
+        }
+        // Arrays whose shape the model cannot be sure of make the file doubtful.
+        if (deltaArray) {
+            if (deltaLength < 8 || be(deltaArray + 4, 4) != 6 || be(deltaArray, 4) * 6 != deltaLength - 8)
+                return false;
+            s.hasDeltas = true;
+            for (unsigned long long i = 0; i < be(deltaArray, 4); ++i) {
+                const uint8_t* d = deltaArray + 8 + 6 * i;
+                s.deltas.push_back(Delta{static_cast<signed char>(d[0]), d[1], static_cast<unsigned int>(be(d + 2, 4))});
+            }
+        }
+        if (entryArray) {
+            const unsigned long long entrySize = 11 + 4ull * slices + 8ull * positions;
+            if (entryLength < 8 || be(entryArray + 4, 4) != entrySize ||
+                be(entryArray, 4) * entrySize != entryLength - 8)
+                return false;
+            for (unsigned long long i = 0; i < be(entryArray, 4); ++i) {
+                const uint8_t* e = entryArray + 8 + entrySize * i;
+                Entry entry;
+                entry.streamOffset = be(e + 3, 8);
+                for (unsigned int n = 0; n < slices; ++n)
+                    entry.sliceOffsets.push_back(static_cast<unsigned int>(be(e + 11 + 4 * n, 4)));
+                s.entries.push_back(entry);
+            }
+        }
+        segments_.push_back(s);
+        return true;
+    }
+
+    const uint8_t* data_;
+    size_t size_;
+    bool clean_ = false;
+    std::vector<Klv> klvs_;
+    std::map<unsigned long long, size_t> byOffset_;
+    std::vector<Partition> partitions_;
+    std::vector<Segment> segments_;
+};
+
+} // namespace IndexModel
