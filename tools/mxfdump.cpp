@@ -67,6 +67,9 @@ using Metadata::PartitionMetadata;
 
 namespace {
 
+// Cleared by whatever the dump could not read: the exit status tells.
+bool wholeFileRead = true;
+
 std::string narrow(const Templates::wstring& text)
 {
     return Platform::wstringToString(text.c_str()).c_str();
@@ -421,6 +424,7 @@ void printPartitions(MXFIO::Reader& reader)
             printPartition(*partition);
     } catch (const Exceptions::BaseException& e) {
         std::printf("partition walk stopped: %s\n", Platform::wstringToString(e.what()).c_str());
+        wholeFileRead = false;
     }
 }
 
@@ -444,6 +448,15 @@ void printFooter(MXFIO::Reader2& reader)
     const MXFIO::Partition* footer = reader.footerPartition();
     if (footer == nullptr) {
         std::printf("footer: none\n");
+        // A footer the header names beyond the last byte: the file was cut.
+        const unsigned long long named = header != nullptr ? header->partitionPack().footerPartition() : 0;
+        DataIO::RandomAccessDataSource& source = reader.source();
+        const unsigned long long size = source.absoluteOffset() + source.remaining();
+        const unsigned long long runIn = reader.runIn() != nullptr ? reader.runIn()->totalLength() : 0;
+        if (named != 0 && named + runIn >= size) {
+            std::printf("partial: the header names the footer at %llu, past the file's %llu bytes\n", named, size);
+            wholeFileRead = false;
+        }
         return;
     }
     const unsigned long long at = footer->partitionPack().thisPartition();
@@ -547,6 +560,7 @@ void printEssence(MXFIO::Reader& reader, const Preface& preface, bool packets)
                 printElements(reader, preface, *package, packets);
         } catch (const Exceptions::BaseException& e) {
             std::printf("  not readable: %s\n", failureText(e).c_str());
+            wholeFileRead = false;
         }
     }
 }
@@ -585,6 +599,10 @@ int main(int argc, char** argv)
         printEssence(reader, *preface, packets);
     } catch (const Exceptions::BaseException& e) {
         std::fprintf(stderr, "%s: %s\n", path, Platform::wstringToString(e.what()).c_str());
+        return 1;
+    }
+    if (!wholeFileRead) {
+        std::fprintf(stderr, "%s: read only in part\n", path);
         return 1;
     }
     return 0;

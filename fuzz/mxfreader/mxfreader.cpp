@@ -4,7 +4,10 @@
 // parser. Besides not crashing, each walk keeps its order: forward steps
 // reach greater offsets, backward steps smaller ThisPartition values, each
 // partition starts with a partition pack key, index segments lie in their
-// index area and body packets after the body start, in increasing order.
+// index area and body packets after the body start, in increasing order;
+// header metadata that loads had every set of its area end inside it.
+#include "../PlainKLV.h"
+
 #include "StandardDictionary.h"
 
 #include "DataIO/DataSource.h"
@@ -96,9 +99,26 @@ private:
     void handleUnknown(Templates::auto_ptr<KLV::Packet>) override { ++items; }
 };
 
-void partitionContents(MXFIO::Partition* p, size_t size)
+// Header metadata that loads took every set whole from its area: a set
+// that runs past the area's end is refused, never cut short.
+void metadataInside(MXFIO::Partition* p, const uint8_t* data, size_t size)
 {
-    attempt([&] { p->metadata(); });
+    bool loaded = false;
+    attempt([&] { loaded = p->metadata().get() != nullptr; });
+    if (!loaded)
+        return;
+    const unsigned long long end = p->indexTableAbsoluteOffset();
+    PlainKLV::Packet packet;
+    for (unsigned long long at = p->metadataAbsoluteOffset();
+         at < end && PlainKLV::packetAt(data, size, at, packet); at = packet.end()) {
+        if (packet.key[4] == 0x02)
+            require(packet.end() <= end);
+    }
+}
+
+void partitionContents(MXFIO::Partition* p, const uint8_t* data, size_t size)
+{
+    metadataInside(p, data, size);
     attempt([&] {
         unsigned long long last = 0;
         for (size_t n = 0;; ++n) {
@@ -171,10 +191,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     });
     attempt([&] { reader.loadRipFromFooter(); });
     for (size_t i = 0; i < forward.size() && i < PARTITION_CONTENTS_CAP; ++i)
-        partitionContents(forward[i], size);
+        partitionContents(forward[i], data, size);
     attempt([&] {
         if (MXFIO::Partition* p = reader.lastLoadedPartition())
-            partitionContents(p, size);
+            partitionContents(p, data, size);
     });
 
     Stream stream(data, size);

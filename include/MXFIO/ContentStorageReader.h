@@ -38,6 +38,9 @@ public:
     // False for an edit unit the reader cannot reach.
     bool seek(long long editUnit);
     bool fineSeek(long long editUnit, unsigned int trackNumber);
+    // At the start of the body, where construction leaves the reader; the
+    // index is not consulted.
+    void rewind();
     // The next body packet of the container, value unread; null at the end.
     Templates::auto_ptr<KLV::Packet> nextKLV(unsigned long long maxSkip);
     // System-item packets go to the listener when one is registered.

@@ -42,7 +42,7 @@ enum Rule {
     CLIP_ONLY,      // 2 clip, else custom
     AES_BWF_RULE,   // byte 14 gives kind and wrapping
     ALAW_RULE,      // 1 frame, 2 clip, 3 custom, else fails
-    JPEG2000_RULE   // 1 frame, 2 clip, else fails
+    JPEG2000_RULE   // 1, 4, 6 frame, 2 clip, 3, 5 custom, else fails
 };
 
 struct Row {
@@ -131,10 +131,14 @@ EssenceContainerInfo essenceContainerInfo(const UniversalLabel& label)
                 fail("Invalid wrap kind value ", b, ", in the A-Law Essence Container UL, ", label);
             break;
         case JPEG2000_RULE:
-            if (b == 1)
+            // 1 FU, 2 Cn, 3 I1, 4 I2, 5 F1, 6 P1: a KLV per frame (4, 6) is
+            // frame wrapping, one per field (3, 5) a custom one.
+            if (b == 1 || b == 4 || b == 6)
                 info.wrapping = FRAME_WRAPPED;
             else if (b == 2)
                 info.wrapping = CLIP_WRAPPED;
+            else if (b == 3 || b == 5)
+                info.wrapping = CUSTOM_WRAPPED;
             else
                 fail("Invalid wrap kind value ", b, ", in the JPEG2000 Essence Container UL, ", label);
             break;

@@ -18,6 +18,12 @@
 #include "Metadata/PartitionMetadata.h"
 #include "Metadata/Structural/ContentStorage.h"
 #include "Metadata/Structural/Preface.h"
+#include "Metadata/ReferenceElement.h"
+#include "Metadata/Structural/PackageHelpers.h"
+#include "Metadata/Structural/StructuralMetadataULs.h"
+#include "Metadata/Visitors/ElementVisitor.h"
+#include "Types/Reference.h"
+#include "Types/UUID.h"
 #include "Metadata/Structural/DataDefinitionULs.h"
 #include "Metadata/Structural/GenericPackage.h"
 #include "Metadata/Structural/PictureDescriptors.h"
@@ -28,6 +34,7 @@
 #include "Metadata/Structural/Visitors/MetadataSetVisitor.h"
 #include "Templates/WideText.h"
 
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <set>
@@ -112,6 +119,48 @@ private:
     const Types::UniversalLabel* dataDefinition_ = nullptr;
     std::set<const MultipleDescriptor*>* visited_ = nullptr;
 };
+
+bool essenceTrack(const TimelineTrack& track)
+{
+    const Sequence* sequence = track.sequence();
+    return sequence != nullptr && sequence->dataDefinition() != nullptr &&
+           isEssenceDataDefinition(*sequence->dataDefinition());
+}
+
+// Elements are told apart by the track number alone: two essence tracks of
+// the file package that share one would both take every element of it.
+void requireOwnTrackNumber(const SourcePackage& package, unsigned int trackID, unsigned int trackNumber)
+{
+    for (unsigned int i = 0; i < package.tracksCount(); ++i) {
+        const TimelineTrack* other = dynamic_cast<const TimelineTrack*>(package.track(i));
+        if (other == nullptr || other->trackNumber() == nullptr || other->trackNumber()->value() != trackNumber ||
+            other->trackID() == nullptr || other->trackID()->value() == trackID || !essenceTrack(*other))
+            continue;
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "Tracks %u and %u of the file package have the same track number 0x%08x: their elements "
+                      "cannot be told apart.",
+                      trackID, other->trackID()->value(), trackNumber);
+        VELMORA_THROW(InvalidStructure, text);
+    }
+}
+
+// The key of the set that the package's descriptor reference names, when
+// it is a set of no class the dictionary defines as a descriptor.
+const KLV::Key* foreignDescriptorKey(const SourcePackage& package)
+{
+    try {
+        Metadata::Visitors::GetElementVisitor<Metadata::ReferenceElement> single;
+        package.find(StructuralMetadataULs::descriptor()).accept(single);
+        if (single.result() == nullptr || single.result()->value() == nullptr)
+            return nullptr;
+        Templates::vector<Metadata::MetadataSet*> found =
+            package.owner()->find(StructuralMetadataULs::instanceUID(), single.result()->value()->uuid());
+        return found.empty() ? nullptr : &found.front()->key();
+    } catch (const Exceptions::NotFound&) {
+        return nullptr;
+    }
+}
 
 struct MetadataInfo {
     Rational<long long> duration = UNKNOWN;
@@ -270,8 +319,16 @@ struct ContentStorageReader::Impl {
         if (package == nullptr)
             fail<Exceptions::BrokenLink>("linkedPackage != 0", "Source package not found.", __LINE__);
         FileDescriptor* descriptor = dynamic_cast<FileDescriptor*>(package->descriptor());
-        if (descriptor == nullptr)
-            fail<Exceptions::BrokenLink>("descriptor != 0", "File Descriptor not found.", __LINE__);
+        if (descriptor == nullptr) {
+            const KLV::Key* foreign = foreignDescriptorKey(*package);
+            if (foreign == nullptr)
+                fail<Exceptions::BrokenLink>("descriptor != 0", "File Descriptor not found.", __LINE__);
+            Templates::wstring message = VELMORA_W("File Descriptor not found. The package's descriptor is a set of "
+                                                   "key ");
+            message += foreign->toString(Types::DOTTED_HEX);
+            message += VELMORA_W(", which the dictionary defines as no file descriptor.");
+            fail<Exceptions::BrokenLink>("descriptor != 0", message.c_str(), __LINE__);
+        }
         const Types::UniversalLabel* label = descriptor->essenceContainer();
         if (label == nullptr)
             fail<Exceptions::NotFound>("essenceContainerUL != 0", "Essence Container UL not found.", __LINE__);
@@ -343,10 +400,91 @@ struct ContentStorageReader::Impl {
             current = seeker_->partitionForStreamOffset(streamOffset, editUnit);
             if (current == nullptr)
                 return false;
+            // An offset at or past the end of the data (an index that points
+            // beyond a truncated file) has nothing to read.
+            const unsigned long long bodyOffset = current->partitionPack().bodyOffset();
+            if (streamOffset >= bodyOffset &&
+                saturatingAdd(current->bodyAbsoluteOffset(), streamOffset - bodyOffset) >= sourceEnd(source())) {
+                current = nullptr;
+                return false;
+            }
             streamPosition = streamOffset;
             current->gotoBodyRelativePosition(streamOffset);
         }
         nextPacketOffset = source().absoluteOffset();
+        return true;
+    }
+
+    // The next partition's body lies after what the current one gave: a
+    // body that starts before (areas that overlap in a damaged file) would
+    // give packets again, or out of their order.
+    void requireAfter(const Partition& next, unsigned long long reached) const
+    {
+        if (next.bodyAbsoluteOffset() >= reached)
+            return;
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "The body of partition (0x%llx) starts at 0x%llx, before 0x%llx, where the body of partition "
+                      "(0x%llx) ended: their areas overlap.",
+                      next.partitionAbsoluteOffset(), next.bodyAbsoluteOffset(), reached,
+                      current->partitionAbsoluteOffset());
+        VELMORA_THROW(InvalidFormat, text);
+    }
+
+    // Without an index or a constant edit-unit size, where an edit unit
+    // starts is known only by counting content packages from the body's
+    // start: a proportional estimate lands inside an element, on another
+    // edit unit's packet. The starts met are kept, so each package is
+    // walked over once.
+    bool seeksByWalking()
+    {
+        // Packages are counted by their first key; a body that starts with
+        // fill gives none to count by, and keeps the estimate.
+        walking = !clipWrapped && !KLV::isFillItem(firstElementKey) && seeker_->editUnitByteCount() == 0 &&
+                  !seeker_->hasIndexTable();
+        return walking;
+    }
+
+    void notePackageStart(const KLV::Packet& packet)
+    {
+        if (!walking || current == nullptr || !(packet.key() == firstElementKey))
+            return;
+        const unsigned long long start =
+            current->partitionPack().bodyOffset() + (packet.keyAbsoluteOffset() - current->bodyAbsoluteOffset());
+        if (packageStarts.empty() || start > packageStarts.back())
+            packageStarts.push_back(start);
+    }
+
+    bool walkTo(long long editUnit)
+    {
+        const unsigned long long wanted = static_cast<unsigned long long>(editUnit);
+        if (wanted >= packageStarts.size()) {
+            Partition* const wasCurrent = current;
+            const unsigned long long wasStream = streamPosition, wasNext = nextPacketOffset;
+            const long long wasCounter = editUnitCounter;
+            const unsigned int wasIndex = nextElementIndex;
+            const bool placed = packageStarts.empty()
+                                    ? positionAt(0, 0)
+                                    : positionAt(packageStarts.back(), static_cast<long long>(packageStarts.size() - 1));
+            while (placed && wanted >= packageStarts.size()) {
+                Templates::auto_ptr<KLV::Packet> packet = owner.nextKLV(KEY_SEARCH);
+                if (packet.get() == nullptr)
+                    break;
+            }
+            if (wanted >= packageStarts.size()) {
+                // The data ends first: the reader stays where it was.
+                current = wasCurrent;
+                streamPosition = wasStream;
+                nextPacketOffset = wasNext;
+                editUnitCounter = wasCounter;
+                nextElementIndex = wasIndex;
+                return false;
+            }
+        }
+        if (!positionAt(packageStarts[wanted], editUnit))
+            return false;
+        editUnitCounter = editUnit;
+        nextElementIndex = 0;
         return true;
     }
 
@@ -494,6 +632,7 @@ struct ContentStorageReader::Impl {
             } else if (atPartitionPack(at, end)) {
                 Partition* next = nextOwnPartition(current);
                 if (next != nullptr) {
+                    requireAfter(*next, at);
                     current = next;
                     next->rewind();
                     continue;
@@ -513,16 +652,16 @@ struct ContentStorageReader::Impl {
     // not of one size, the content packages walked give it: no estimate.
     bool streamOffsetOf(long long editUnit, unsigned long long& offset)
     {
+        if (tracker == nullptr || !streaming || seeker_->editUnitByteCount() != 0)
+            return seeker_->editUnitToStreamOffset(editUnit, offset);
+        // The first content package starts the stream.
         if (editUnit == 0) {
             offset = 0;
             return true;
         }
-        if (tracker != nullptr && streaming && seeker_->editUnitByteCount() == 0 &&
-            tracker->packageStart(editUnit, offset))
+        if (tracker->packageStart(editUnit, offset))
             return true;
-        if (tracker != nullptr && streaming && seeker_->editUnitByteCount() == 0 && !seeker_->hasIndexTable())
-            return false;
-        return seeker_->editUnitToStreamOffset(editUnit, offset);
+        return seeker_->hasIndexTable() && seeker_->editUnitToStreamOffset(editUnit, offset);
     }
 
     // A partition pack's key is written at `at`.
@@ -571,6 +710,8 @@ struct ContentStorageReader::Impl {
     bool clipWrapped = false;
     bool computeContainerSize;
     StreamingDurationTracker* tracker = nullptr;
+    Templates::vector<unsigned long long> packageStarts;
+    bool walking = false;
     Seeker* seeker_ = nullptr;
     bool streaming = false;
     // While streaming: the first content package is not yet written.
@@ -645,6 +786,7 @@ ContentStorageReader::ContentStorageReader(Reader& reader, EssenceContainerData&
         impl_->clipRate();
         impl_->toBodyStart();
         impl_->constructed = true;
+        impl_->seeksByWalking();
     } catch (...) {
         delete impl_;
         throw;
@@ -667,6 +809,12 @@ bool ContentStorageReader::seek(long long editUnit)
     if (impl_->clipWrapped)
         editUnit = 0;
     impl_->editUnitCounter = editUnit;
+    // The clip is the KLV at the body's start; an index counts edit units
+    // inside its value, where no key begins.
+    if (impl_->clipWrapped)
+        return impl_->positionAt(0, 0);
+    if (impl_->seeksByWalking())
+        return impl_->walkTo(editUnit);
     unsigned long long offset = 0;
     if (!impl_->streamOffsetOf(editUnit, offset))
         return false;
@@ -679,6 +827,13 @@ bool ContentStorageReader::fineSeek(long long editUnit, unsigned int trackNumber
     // No element is known before a growing file's first content package.
     if (impl_->elementsPending)
         return false;
+    if (impl_->clipWrapped) {
+        if (editUnit != 0)
+            return false;
+        impl_->nextElementIndex = 0;
+        impl_->editUnitCounter = 0;
+        return impl_->positionAt(0, 0);
+    }
     unsigned long long offset = 0;
     if (!impl_->seeker_->elementStreamOffset(editUnit, trackNumber, offset))
         return false;
@@ -724,16 +879,19 @@ Templates::auto_ptr<KLV::Packet> ContentStorageReader::nextKLV(unsigned long lon
         packet = m.current->nextBodyKLV(maxSkip);
     }
     while (packet.get() == nullptr) {
+        const unsigned long long reached = source.absoluteOffset();
         Partition* next = m.reader->nextPartition(m.current, m.bodySID);
         if (next == nullptr) {
             m.current = nullptr;
             return packet;
         }
+        m.requireAfter(*next, reached);
         m.current = next;
         next->rewind();
         packet = next->nextBodyKLV(maxSkip);
     }
     m.nextElementIndex = m.seeker_->elementIndex(packet->key(), true);
+    m.notePackageStart(*packet);
     if (packet->key() == m.firstElementKey) {
         ++m.editUnitCounter;
         // The stream offset where the element ends.
@@ -746,6 +904,8 @@ Templates::auto_ptr<KLV::Packet> ContentStorageReader::nextKLV(unsigned long lon
     m.nextPacketOffset = source.absoluteOffset() + (remaining < packet->length() ? remaining : packet->length());
     return packet;
 }
+
+void ContentStorageReader::rewind() { impl_->toBodyStart(); }
 
 void ContentStorageReader::discardKLVPacket(Templates::auto_ptr<KLV::Packet> packet)
 {
@@ -800,6 +960,7 @@ Templates::auto_ptr<ElementReader> ContentStorageReader::elementReader(unsigned 
     if (track->trackNumber() == nullptr)
         fail<Exceptions::NotFound>("trackNumber != 0", "Track Number not found.", __LINE__);
     const unsigned int trackNumberValue = track->trackNumber()->value();
+    requireOwnTrackNumber(*package, trackID, trackNumberValue);
     // A growing file may not hold a content package yet.
     if (!impl_->elementsPending && !impl_->seeker_->trackNumberExists(trackNumberValue))
         fail<Exceptions::NotFound>("impl_ -> seeker_ -> trackNumberExists (trackNumberValue)",

@@ -1,11 +1,15 @@
 #include "MXFIO/ElementEssenceReader.h"
 #include "MXFIO/RationalRounding_impl.h"
 
+#include "DataIO/StreamingDataSource.h"
+#include "Exceptions/Exceptions.h"
 #include "MXFIO/ContentStorageReader.h"
 #include "MXFIO/ContentStorageReaderHelpers.h"
 #include "MXFIO/EssenceElementKeys.h"
+#include "MXFIO/ElementKeys_impl.h"
 #include "MXFIO/Seeker.h"
 
+#include <cstdio>
 #include <limits>
 
 namespace Velmora {
@@ -26,6 +30,14 @@ unsigned int clampU32(long long v)
     if (v > static_cast<long long>(std::numeric_limits<unsigned int>::max()))
         return std::numeric_limits<unsigned int>::max();
     return static_cast<unsigned int>(v);
+}
+
+// A source still being written may yet hold what cannot be read now.
+bool stillGrowing(DataIO::RandomAccessDataSource& source)
+{
+    DataIO::StreamingDataSource* streaming = dynamic_cast<DataIO::StreamingDataSource*>(&source);
+    unsigned long long size = 0;
+    return streaming != nullptr && !(streaming->finalSize(size) && size <= source.absoluteOffset() + source.remaining());
 }
 
 } // namespace
@@ -109,10 +121,21 @@ bool sameElement(const KLV::Key& a, const KLV::Key& b)
 
 } // namespace
 
+// The element of this track: its key under the element match mask, or a key
+// outside the generic container that ends in the track number.
+bool BaseElementEssenceReader::ownElement(const KLV::Key& key) const
+{
+    if (sameElement(key, key_))
+        return true;
+    return ElementKeys::namesTrackByNumber(key) &&
+           ElementKeys::withoutElementCount(key2TrackNumber(key)) ==
+               ElementKeys::withoutElementCount(trackNumber_);
+}
+
 Templates::auto_ptr<KLV::Packet> BaseElementEssenceReader::matchingPacket(unsigned long long maxSkip)
 {
     Templates::auto_ptr<KLV::Packet> packet = container_.nextKLV(maxSkip);
-    while (packet.get() != nullptr && !sameElement(packet->key(), key_)) {
+    while (packet.get() != nullptr && !ownElement(packet->key())) {
         container_.discardKLVPacket(packet);
         packet = container_.nextKLV(maxSkip);
     }
@@ -209,7 +232,8 @@ ElementEssenceReader::ElementEssenceReader(unsigned int trackNumber, const Ratio
 
 bool ElementEssenceReader::positionAt(long long c)
 {
-    if (!container_.fineSeek(c, trackNumber_) && !container_.seek(c)) {
+    positioned_ = container_.fineSeek(c, trackNumber_) || container_.seek(c);
+    if (!positioned_) {
         containerEditUnit_ = container_.editUnit();
         trackEditUnit_ = trackEditUnit(containerEditUnit_);
         lastDelivered_ = trackEditUnit_ - 1;
@@ -219,6 +243,26 @@ bool ElementEssenceReader::positionAt(long long c)
     trackEditUnit_ = trackEditUnit(c);
     lastDelivered_ = trackEditUnit_ - 1;
     return true;
+}
+
+void ElementEssenceReader::unreachable(long long c)
+{
+    unsigned long long offset = 0;
+    char text[300];
+    if (seeker_.hasIndexTable() && seeker_.editUnitToStreamOffset(c, offset))
+        std::snprintf(text, sizeof text,
+                      "Edit unit %lld of the container cannot be read for track 0x%08x: the index places it at "
+                      "stream offset 0x%llx, where the container holds no data.",
+                      c, trackNumber_, offset);
+    else if (seeker_.hasIndexTable())
+        std::snprintf(text, sizeof text,
+                      "Edit unit %lld of the container cannot be read for track 0x%08x: the index does not reach it.",
+                      c, trackNumber_);
+    else
+        std::snprintf(text, sizeof text,
+                      "Edit unit %lld of the container cannot be read for track 0x%08x: the essence ends before it.",
+                      c, trackNumber_);
+    VELMORA_THROW(InvalidPosition, text);
 }
 
 bool ElementEssenceReader::placeFromOutside(long long c)
@@ -277,8 +321,15 @@ void ElementEssenceReader::readNext(unsigned long long maxSkip, ElementData& rec
         return;
     const unsigned int nextIndex = container_.nextElementIndex();
     const long long c = container_.editUnit() - (nextIndex != 0 ? 1 : 0);
-    if (!(containerEditUnit_ == c && nextIndex <= elementIndex()) && !positionAt(containerEditUnit_))
+    // A positioning that failed is tried again: the container is not at this
+    // track's edit unit, and what it would read next belongs to another one.
+    // An edit unit inside a known duration that cannot be reached is a fault
+    // of the file, not its end.
+    if ((!positioned_ || !(containerEditUnit_ == c && nextIndex <= elementIndex())) && !positionAt(containerEditUnit_)) {
+        if (length >= 0 && !stillGrowing(source_))
+            unreachable(containerEditUnit_);
         return;
+    }
     record.packet = matchingPacket(maxSkip);
     if (record.packet.get() == nullptr)
         return;

@@ -41,6 +41,7 @@ public:
 protected:
     // The next packet of this track's element, or null at the end.
     Templates::auto_ptr<KLV::Packet> matchingPacket(unsigned long long maxSkip);
+    bool ownElement(const KLV::Key& key) const;
     // Position-table offset of the element in container edit unit c, seconds.
     Templates::Rational<long long> positionTableOffset(long long c) const;
     long long containerEditUnitAt(const Templates::Rational<long long>& seconds) const;
@@ -85,8 +86,11 @@ public:
 private:
     bool positionAt(long long containerEditUnit);
     bool placeFromOutside(long long containerEditUnit);
+    [[noreturn]] void unreachable(long long containerEditUnit);
 
     long long containerEditUnit_ = 0;
+    // The last positioning succeeded.
+    bool positioned_ = true;
     // Key offset of the packet delivered last since the last seek, or none.
     bool delivered_ = false;
     unsigned long long lastKeyOffset_ = 0;

@@ -6,6 +6,7 @@
 #include "MXFIO/ContentStorageReader.h"
 #include "MXFIO/ContentStorageReaderHelpers.h"
 #include "MXFIO/EssenceElementKeys.h"
+#include "MXFIO/ElementKeys_impl.h"
 #include "Metadata/Structural/ContentStorage.h"
 #include "Metadata/Structural/EssenceContainerData.h"
 #include "Metadata/Structural/PackageHelpers.h"
@@ -258,9 +259,26 @@ struct EssenceReader::Impl {
         for (const auto& c : containers)
             orderPending = orderPending || c.second->elements().empty();
         for (std::size_t i = 0; i < tracks.size(); ++i) {
-            const KLV::Key key = trackNumber2Key(Types::UInt32(tracks[i].first()->trackNumber()));
-            keyToTrack.insert(std::make_pair(key, std::make_pair(tracks[i].trackID, static_cast<unsigned long long>(i))));
+            const unsigned int number = tracks[i].first()->trackNumber();
+            const KLV::Key key = trackNumber2Key(Types::UInt32(number));
+            const auto entry = std::make_pair(tracks[i].trackID, static_cast<unsigned long long>(i));
+            keyToTrack.insert(std::make_pair(key, entry));
+            numberToTrack.insert(std::make_pair(ElementKeys::withoutElementCount(number), entry));
         }
+    }
+
+    // The track of a packet read in file order: by its exact key, else (a
+    // private key, another key version, another element count) by the track
+    // number in its last four bytes.
+    const std::pair<unsigned int, unsigned long long>* trackOf(const KLV::Key& key) const
+    {
+        const auto exact = keyToTrack.find(key);
+        if (exact != keyToTrack.end())
+            return &exact->second;
+        if (!ElementKeys::namesTrackByNumber(key))
+            return nullptr;
+        const auto byNumber = numberToTrack.find(ElementKeys::withoutElementCount(key2TrackNumber(key)));
+        return byNumber != numberToTrack.end() ? &byNumber->second : nullptr;
     }
 
     void refreshDurations()
@@ -348,6 +366,10 @@ struct EssenceReader::Impl {
     std::vector<EssenceTrack> tracks;
     std::set<unsigned int> dataItemTracks;
     std::map<KLV::Key, std::pair<unsigned int, unsigned long long>> keyToTrack;
+    std::map<unsigned int, std::pair<unsigned int, unsigned long long>> numberToTrack;
+    // Reading in file order starts from the body's first packet, not from
+    // where the index places edit unit 0: until a seek or a read.
+    bool fileOrderFromStart = true;
     std::size_t currentTrack = 0;
     Rational<long long> position;
     Rational<long long> periodEnd;
@@ -396,6 +418,7 @@ void EssenceReader::nextElementEditUnit(unsigned long long maxSkip, ElementEditU
     }
     const std::size_t count = m.tracks.size();
     if (m.mode == USE_INDEX_TABLES) {
+        m.fileOrderFromStart = false;
         if (m.currentTrack == count)
             return;
         // Tracks left without a clip by a seek before the start count as
@@ -451,19 +474,23 @@ void EssenceReader::nextElementEditUnit(unsigned long long maxSkip, ElementEditU
     if (m.containers.empty())
         return;
     ContentStorageReader& container = *m.containers.begin()->second;
+    if (m.fileOrderFromStart) {
+        container.rewind();
+        m.fileOrderFromStart = false;
+    }
     for (;;) {
         Templates::auto_ptr<KLV::Packet> packet = container.nextKLV(maxSkip);
         if (packet.get() == nullptr)
             return;
-        const auto found = m.keyToTrack.find(packet->key());
-        if (found == m.keyToTrack.end()) {
+        const std::pair<unsigned int, unsigned long long>* found = m.trackOf(packet->key());
+        if (found == nullptr) {
             packet->value().discard();
             continue;
         }
-        const std::size_t index = static_cast<std::size_t>(found->second.second);
+        const std::size_t index = static_cast<std::size_t>(found->second);
         EssenceTrack& t = m.tracks[index];
         m.currentTrack = index;
-        record.trackID = found->second.first;
+        record.trackID = found->first;
         record.packet = packet;
         record.descriptor = (t.hasClip() ? t.current->second : t.first())->descriptor();
         record.duration = inSeconds(1, t.editRate);
@@ -483,6 +510,7 @@ bool EssenceReader::seek(const Rational<long long>& time)
     m.periodEnd = time;
     m.currentTrack = 0;
     m.periodStartPending = true;
+    m.fileOrderFromStart = false;
     bool result = true;
     for (EssenceTrack& t : m.tracks)
         result = m.seekTrack(t, time) && result;
@@ -498,6 +526,7 @@ void EssenceReader::rewind()
     m.periodEnd = Rational<long long>(0);
     m.currentTrack = 0;
     m.periodStartPending = true;
+    m.fileOrderFromStart = true;
     for (EssenceTrack& t : m.tracks) {
         t.position = Rational<long long>(0);
         t.current = t.clips.begin();

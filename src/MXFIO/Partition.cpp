@@ -105,7 +105,28 @@ struct Partition::Impl {
     }
 
     Templates::SharedPtr<Metadata::PartitionMetadata> load();
+    // A set that does not end inside the header metadata would take bytes
+    // of what follows, and the sets after it would be lost unseen.
+    void requireInside(const KLV::Packet& set, unsigned long long end) const;
 };
+
+void Partition::Impl::requireInside(const KLV::Packet& set, unsigned long long end) const
+{
+    const unsigned long long at = set.keyAbsoluteOffset();
+    if (saturatingAdd(at, set.klvLength()) <= end)
+        return;
+    char before[120];
+    std::snprintf(before, sizeof before, "The set at 0x%llx (key ", at);
+    char after[200];
+    std::snprintf(after, sizeof after,
+                  ", %llu bytes with key and length) runs past the end of the header metadata of partition (0x%llx) "
+                  "at 0x%llx.",
+                  set.klvLength(), partitionOffset, end);
+    Templates::wstring message = wide(before);
+    message += set.key().toString(Types::DOTTED_HEX);
+    message += wide(after);
+    VELMORA_THROW(InvalidFormat, message.c_str());
+}
 
 Templates::SharedPtr<Metadata::PartitionMetadata> Partition::Impl::load()
 {
@@ -119,6 +140,8 @@ Templates::SharedPtr<Metadata::PartitionMetadata> Partition::Impl::load()
                           partitionOffset);
             VELMORA_THROW(InvalidFormat, wide(text).c_str());
         }
+        const unsigned long long end = indexOffset();
+        requireInside(*first, end);
         Templates::auto_ptr<Packs::PrimerPack> primer(new Packs::PrimerPack(*first));
         first.reset();
         if (listener.get() != nullptr)
@@ -129,10 +152,10 @@ Templates::SharedPtr<Metadata::PartitionMetadata> Partition::Impl::load()
             new Metadata::PartitionMetadata(partitionDictionary), true);
         if (listener.get() != nullptr)
             listener->partitionMetadataCreated(loaded.get());
-        const unsigned long long end = indexOffset();
         while (source.absoluteOffset() < end) {
             Templates::auto_ptr<KLV::Packet> packet = next(skipAllowance);
             if (headerMetadataSet(packet->key())) {
+                requireInside(*packet, end);
                 try {
                     loaded->load(*packet);
                 } catch (const Exceptions::BaseException& e) {

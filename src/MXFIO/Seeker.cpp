@@ -3,6 +3,8 @@
 #include "Exceptions/Exceptions.h"
 #include "IndexTables/IndexTableSegmentWithGOPInfo.h"
 #include "KLV/Reader.h"
+#include "MXFIO/ElementKeys_impl.h"
+#include "MXFIO/EssenceElementKeys.h"
 #include "MXFIO/Partition.h"
 #include "MXFIO/PositionArithmetic_impl.h"
 #include "MXFIO/Reader2.h"
@@ -20,14 +22,8 @@ namespace {
 
 __extension__ typedef __int128 Int128;
 
-const unsigned int ELEMENT_COUNT_MASK = 0xFF00FFFFu;
 const unsigned char CP_SYSTEM_ITEM = 0x04;
 
-unsigned int trackNumberOf(const KLV::Key& key)
-{
-    return (static_cast<unsigned int>(key[12]) << 24) | (static_cast<unsigned int>(key[13]) << 16) |
-           (static_cast<unsigned int>(key[14]) << 8) | static_cast<unsigned int>(key[15]);
-}
 
 bool fitsOffset(Int128 value) { return value >= 0 && value <= static_cast<Int128>(~0ULL); }
 
@@ -74,6 +70,9 @@ struct Seeker::Impl {
     Templates::vector<unsigned int> byPosition;
     unsigned int reorderedTrackNumber = 0;
 
+    // The reader's RIP when it lists a partition of the BodySID; a RIP that
+    // does not leaves the partitions to be found by walking them.
+    Templates::SharedPtr<const Packs::RandomIndexPack> ripOfBody() const;
     void chooseIndexProvider(const Templates::SharedPtr<ContentStorageProfile>& profile);
     void choosePartitionProvider();
     void applyProfile(const Templates::SharedPtr<ContentStorageProfile>& profile);
@@ -94,6 +93,14 @@ struct Seeker::Impl {
     bool elementStreamOffset(long long editUnit, const ElementRecord& record, unsigned long long& streamOffset);
 };
 
+Templates::SharedPtr<const Packs::RandomIndexPack> Seeker::Impl::ripOfBody() const
+{
+    Templates::SharedPtr<const Packs::RandomIndexPack> rip = reader.rip();
+    if (rip.get() == nullptr || rip->sidIndexedMap().count(bodySID) == 0)
+        return Templates::SharedPtr<const Packs::RandomIndexPack>();
+    return rip;
+}
+
 void Seeker::Impl::chooseIndexProvider(const Templates::SharedPtr<ContentStorageProfile>& profile)
 {
     Templates::SharedPtr<IndexTableCache> cache(new IndexTableCompleteCache(indexSID, bodySID), true);
@@ -102,7 +109,7 @@ void Seeker::Impl::chooseIndexProvider(const Templates::SharedPtr<ContentStorage
         indexProvider = Templates::SharedPtr<IndexTableProvider>(streamingProvider, true);
         return;
     }
-    if (reader2 != nullptr && reader.rip().get() != nullptr) {
+    if (reader2 != nullptr && ripOfBody().get() != nullptr) {
         Partition* footer = reader2->footerPartition();
         if (footer != nullptr) {
             Templates::vector<SegmentPtr> segments =
@@ -136,7 +143,7 @@ void Seeker::Impl::choosePartitionProvider()
             new StreamingPartitionProvider(streamingProvider->reader(), bodySID), true);
         return;
     }
-    Templates::SharedPtr<const Packs::RandomIndexPack> rip = reader.rip();
+    Templates::SharedPtr<const Packs::RandomIndexPack> rip = ripOfBody();
     if (reader2 != nullptr && rip.get() != nullptr) {
         partitionProvider =
             Templates::SharedPtr<PartitionProvider>(new EstimatePartitionProvider(*reader2, *rip, bodySID), true);
@@ -154,7 +161,7 @@ void Seeker::Impl::applyProfile(const Templates::SharedPtr<ContentStorageProfile
         return;
     if (profile->editUnitsPerPartition(count) != ContentStorageProfile::ANSWER_FIXED)
         return;
-    Templates::SharedPtr<const Packs::RandomIndexPack> rip = reader.rip();
+    Templates::SharedPtr<const Packs::RandomIndexPack> rip = ripOfBody();
     if (reader2 == nullptr || rip.get() == nullptr)
         return;
     partitionProvider = Templates::SharedPtr<PartitionProvider>(
@@ -226,14 +233,14 @@ bool Seeker::Impl::estimate(long long editUnit, unsigned long long& streamOffset
 
 const ElementRecord* Seeker::Impl::element(unsigned int trackNumber) const
 {
-    auto found = elements.find(trackNumber & ELEMENT_COUNT_MASK);
+    auto found = elements.find(ElementKeys::withoutElementCount(trackNumber));
     return found == elements.end() ? nullptr : &found->second;
 }
 
 bool Seeker::Impl::addElement(unsigned int trackNumber, unsigned long long& runningOffset, unsigned int& runningSlice)
 {
     Delta delta{0, 0, 0};
-    const unsigned int masked = trackNumber & ELEMENT_COUNT_MASK;
+    const unsigned int masked = ElementKeys::withoutElementCount(trackNumber);
     const bool known = elements.count(masked) != 0;
     if (deltaEntries != nullptr) {
         if (deltaEntries->size() > elements.size()) {
@@ -546,13 +553,13 @@ void Seeker::buildElementMap(Partition* partition, unsigned long long maxSkip, b
         if (KLV::isFillItem(key))
             Exceptions::throwAssertionFailure<Exceptions::InvalidFormat>(
                 "!KLV::isFillItem (key)", "Expected Essence KLV on clip-wrapped body partition", __FILE__, __LINE__);
-        impl_->addElement(trackNumberOf(key), runningOffset, runningSlice);
+        impl_->addElement(key2TrackNumber(key), runningOffset, runningSlice);
     } else {
         Templates::auto_ptr<KLV::Packet> packet = partition->nextBodyKLV(maxSkip);
         try {
             while (packet.get() != nullptr) {
                 if (!KLV::isFillItem(packet->key()) &&
-                    impl_->addElement(trackNumberOf(packet->key()), runningOffset, runningSlice))
+                    impl_->addElement(key2TrackNumber(packet->key()), runningOffset, runningSlice))
                     break;
                 runningOffset = saturatingAdd(runningOffset, packet->klvLength());
                 packet->value().discard();
@@ -569,7 +576,7 @@ void Seeker::buildElementMap(Partition* partition, unsigned long long maxSkip, b
 
 unsigned int Seeker::elementIndex(const KLV::Key& key, bool next)
 {
-    const ElementRecord* record = impl_->element(trackNumberOf(key));
+    const ElementRecord* record = impl_->element(key2TrackNumber(key));
     if (record == nullptr)
         return 0;
     if (!next)

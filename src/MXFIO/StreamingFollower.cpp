@@ -4,6 +4,7 @@
 #include "Exceptions/Exceptions.h"
 #include "IndexTables/IndexTableSegment.h"
 #include "KLV/Key.h"
+#include "MXFIO/ElementKeys_impl.h"
 #include "MXFIO/IndexTableProvider.h"
 #include "MXFIO/Partition.h"
 #include "MXFIO/PositionArithmetic_impl.h"
@@ -24,7 +25,6 @@ namespace {
 
 const unsigned char KEY_START[4] = {0x06, 0x0e, 0x2b, 0x34};
 const unsigned long long SCAN_CHUNK = 65536;
-const unsigned int ELEMENT_COUNT_MASK = 0xFF00FFFFu;
 
 unsigned long long dataEnd(const DataIO::RandomAccessDataSource& source)
 {
@@ -212,7 +212,7 @@ bool firstPackageWritten(DataIO::RandomAccessDataSource& source, unsigned long l
             return true;
         if (head.klvLength > end - at)
             return finalData;
-        if (!fill && !seen.insert(trackNumberOf(head.key) & ELEMENT_COUNT_MASK).second)
+        if (!fill && !seen.insert(ElementKeys::withoutElementCount(trackNumberOf(head.key))).second)
             return true;
         at = saturatingAdd(at, head.klvLength);
     }

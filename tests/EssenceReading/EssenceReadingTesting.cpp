@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace EssenceReadingTesting {
@@ -25,6 +26,10 @@ Templates::SharedPtr<Metadata::PartitionMetadata> finalMetadata(MXFIO::Reader2& 
         throw std::runtime_error("no partition with header metadata");
     return partition->metadata();
 }
+
+// ffprobe decodes the D-10 AES3 element to PCM: its size is not the
+// element's. Everywhere else it is the value length.
+bool sizeComparable(const std::string& fixture, int stream) { return !(fixture == "d10_imx30" && stream == 1); }
 
 } // namespace
 
@@ -63,6 +68,16 @@ std::vector<SourcePackage*> OpenFile::filePackages() const
 
 EssenceContainerData& OpenFile::containerData(unsigned int i) const { return *storage().essenceContainerData(i); }
 
+std::vector<const GenericPackage*> packagesOf(const OpenFile& file)
+{
+    std::vector<const GenericPackage*> out;
+    if (file.material() != nullptr)
+        out.push_back(file.material());
+    for (SourcePackage* p : file.filePackages())
+        out.push_back(p);
+    return out;
+}
+
 std::unique_ptr<MXFIO::EssenceReader> essenceReader(OpenFile& file, const GenericPackage& p)
 {
     return std::unique_ptr<MXFIO::EssenceReader>(new MXFIO::EssenceReader(
@@ -85,6 +100,27 @@ std::vector<Delivery> readAll(MXFIO::EssenceReader& reader, std::size_t limit)
         out.push_back({unit.trackID, unit.packet->keyAbsoluteOffset(), unit.packet->length()});
     }
     return out;
+}
+
+// Deliveries against ffprobe's packets in the same order, with one TrackID
+// per stream.
+void expectProbed(const std::string& fixture, const std::vector<Delivery>& got)
+{
+    const std::vector<Probed> probed = probedPackets(fixture);
+    ASSERT_EQ(probed.size(), got.size());
+    std::map<int, unsigned int> trackOfStream;
+    std::map<unsigned int, int> streamOfTrack;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE("element " + std::to_string(i));
+        EXPECT_EQ(probed[i].pos, got[i].offset);
+        if (sizeComparable(fixture, probed[i].stream)) {
+            EXPECT_EQ(probed[i].size, got[i].length);
+        }
+        const auto t = trackOfStream.insert(std::make_pair(probed[i].stream, got[i].trackID));
+        EXPECT_EQ(t.first->second, got[i].trackID);
+        const auto s = streamOfTrack.insert(std::make_pair(got[i].trackID, probed[i].stream));
+        EXPECT_EQ(s.first->second, probed[i].stream);
+    }
 }
 
 Bytes clipWrappedPCM(const Bytes& file)

@@ -64,6 +64,9 @@ struct OpenFile {
     Velmora::Templates::SharedPtr<Velmora::Metadata::PartitionMetadata> metadata;
 };
 
+// The material package first, then every file package.
+std::vector<const Velmora::Metadata::Structural::GenericPackage*> packagesOf(const OpenFile& file);
+
 std::unique_ptr<Velmora::MXFIO::EssenceReader> essenceReader(OpenFile& file,
                                                              const Velmora::Metadata::Structural::GenericPackage& p);
 
@@ -84,6 +87,9 @@ std::vector<Delivery> readAll(Velmora::MXFIO::EssenceReader& reader, std::size_t
 
 using Probed = VelmoraTest::Probed;
 using VelmoraTest::probedPackets;
+// Deliveries against ffprobe's packets of the fixture in the same order,
+// with one TrackID per stream.
+void expectProbed(const std::string& fixture, const std::vector<Delivery>& got);
 
 // The PCM label made clip-wrapped wherever it occurs (byte 14 from 01 to 02).
 Bytes clipWrappedPCM(const Bytes& file);

@@ -23,41 +23,6 @@ namespace {
 const char* const FRAME_WRAPPED[] = {"op1a_mpeg2_pcm", "d10_imx30",   "op1a_mpeg2_longgop_bodies", "gst_jpeg2000",
                                      "op1a_pipe",      "dv_pal",      "gst_mpeg2_pcm"};
 
-// ffprobe decodes the D-10 AES3 element to PCM: its size is not the
-// element's. Everywhere else it is the value length.
-bool sizeComparable(const std::string& fixture, int stream) { return !(fixture == "d10_imx30" && stream == 1); }
-
-// Deliveries against ffprobe's packets in the same order, with one TrackID
-// per stream.
-void expectProbed(const std::string& fixture, const std::vector<Delivery>& got)
-{
-    const std::vector<Probed> probed = probedPackets(fixture);
-    ASSERT_EQ(probed.size(), got.size());
-    std::map<int, unsigned int> trackOfStream;
-    std::map<unsigned int, int> streamOfTrack;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        SCOPED_TRACE("element " + std::to_string(i));
-        EXPECT_EQ(probed[i].pos, got[i].offset);
-        if (sizeComparable(fixture, probed[i].stream)) {
-            EXPECT_EQ(probed[i].size, got[i].length);
-        }
-        const auto t = trackOfStream.insert(std::make_pair(probed[i].stream, got[i].trackID));
-        EXPECT_EQ(t.first->second, got[i].trackID);
-        const auto s = streamOfTrack.insert(std::make_pair(got[i].trackID, probed[i].stream));
-        EXPECT_EQ(s.first->second, probed[i].stream);
-    }
-}
-
-std::vector<const GenericPackage*> packagesOf(const OpenFile& file)
-{
-    std::vector<const GenericPackage*> out;
-    if (file.material() != nullptr)
-        out.push_back(file.material());
-    for (SourcePackage* p : file.filePackages())
-        out.push_back(p);
-    return out;
-}
-
 std::string nameOf(const GenericPackage* p)
 {
     return dynamic_cast<const MaterialPackage*>(p) != nullptr ? "material package" : "file package";

@@ -61,6 +61,10 @@ const Case cases[] = {
     // JPEG 2000, byte 14
     {"06.0E.2B.34.04.01.01.07.0D.01.03.01.02.0C.01.00", EC_JPEG2000, FRAME_WRAPPED},
     {"06.0E.2B.34.04.01.01.07.0D.01.03.01.02.0C.02.00", EC_JPEG2000, CLIP_WRAPPED},
+    {"06.0E.2B.34.04.01.01.0D.0D.01.03.01.02.0C.03.00", EC_JPEG2000, CUSTOM_WRAPPED},
+    {"06.0E.2B.34.04.01.01.0D.0D.01.03.01.02.0C.04.00", EC_JPEG2000, FRAME_WRAPPED},
+    {"06.0E.2B.34.04.01.01.0D.0D.01.03.01.02.0C.05.00", EC_JPEG2000, CUSTOM_WRAPPED},
+    {"06.0E.2B.34.04.01.01.0D.0D.01.03.01.02.0C.06.00", EC_JPEG2000, FRAME_WRAPPED},
     // Picture coding through mask B: byte 13 ignored, byte 15 read
     {"06.0E.2B.34.04.01.01.08.04.01.02.02.01.04.03.01", EC_MPEG_PICTURE_CODING, FRAME_WRAPPED},
     {"06.0E.2B.34.04.01.01.03.04.01.02.02.01.7F.03.02", EC_MPEG_PICTURE_CODING, CLIP_WRAPPED},
@@ -114,9 +118,12 @@ TEST(EssenceContainerLabels, BadWrappingBytesFailWithTheirTexts)
          "06.0e.2b.34.04.01.01.01.0d.01.03.01.02.06.0a.00"},
         {"06.0E.2B.34.04.01.01.03.0D.01.03.01.02.0A.04.00",
          "Invalid wrap kind value 4, in the A-Law Essence Container UL, 06.0e.2b.34.04.01.01.03.0d.01.03.01.02.0a.04.00"},
-        {"06.0E.2B.34.04.01.01.07.0D.01.03.01.02.0C.03.00",
-         "Invalid wrap kind value 3, in the JPEG2000 Essence Container UL, "
-         "06.0e.2b.34.04.01.01.07.0d.01.03.01.02.0c.03.00"},
+        {"06.0E.2B.34.04.01.01.07.0D.01.03.01.02.0C.07.00",
+         "Invalid wrap kind value 7, in the JPEG2000 Essence Container UL, "
+         "06.0e.2b.34.04.01.01.07.0d.01.03.01.02.0c.07.00"},
+        {"06.0E.2B.34.04.01.01.07.0D.01.03.01.02.0C.00.00",
+         "Invalid wrap kind value 0, in the JPEG2000 Essence Container UL, "
+         "06.0e.2b.34.04.01.01.07.0d.01.03.01.02.0c.00.00"},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.label);

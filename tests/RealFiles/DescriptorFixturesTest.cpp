@@ -108,20 +108,18 @@ DescriptorFixtures::Frames jpeg2000Frames()
     return frames;
 }
 
-const char* const CLIP_MEND = "clip-wrapped essence positioned on the clip's KLV with a per-frame index";
-
 const Fixture FIXTURES[] = {
     {"iab", {"IABEssenceDescriptor", "IABEssenceDescriptor, read as GenericSoundEssenceDescriptor"},
      [](Metadata::MetadataSet* s) { return is<GenericSoundEssenceDescriptor>(s) && !is<WAVEAudioEssenceDescriptor>(s); },
      {{"IABSoundfieldLabelSubDescriptor", "IABSoundfieldLabelSubDescriptor"}},
      {0, "06.0e.2b.34.01.01.01.0e.01.03.07.01.02.00.00.00", "00 49 00 41 00 42 00 00", "00 42 00 41 00 49 00 00"},
-     &DescriptorFixtures::iabFrames, true, CLIP_MEND},
+     &DescriptorFixtures::iabFrames, true, nullptr},
     {"mga", {"MGASoundEssenceDescriptor", "MGASoundEssenceDescriptor, read as GenericSoundEssenceDescriptor"},
      [](Metadata::MetadataSet* s) { return is<GenericSoundEssenceDescriptor>(s) && !is<WAVEAudioEssenceDescriptor>(s); },
      {{"MGAAudioMetadataSubDescriptor", "MGAAudioMetadataSubDescriptor"},
       {"MGASoundfieldGroupLabelSubDescriptor", "MGASoundfieldGroupLabelSubDescriptor"}},
      {-1, "06.0e.2b.34.01.01.01.0e.04.02.03.04.01.00.00.00", "00 01", "00 02"}, // MGASoundEssenceBlockAlign
-     &DescriptorFixtures::mgaFrames, true, CLIP_MEND},
+     &DescriptorFixtures::mgaFrames, true, nullptr},
     {"timedtext", {"DCTimedTextDescriptor", "DCTimedTextDescriptor, read as GenericDataEssenceDescriptor"},
      [](Metadata::MetadataSet* s) { return is<GenericDataEssenceDescriptor>(s); },
      {{"DCTimedTextResourceSubDescriptor", "DCTimedTextResourceSubDescriptor"}},
@@ -132,7 +130,7 @@ const Fixture FIXTURES[] = {
      [](Metadata::MetadataSet* s) { return is<CDCIEssenceDescriptor>(s) && !is<MPEG2VideoDescriptor>(s); },
      {{"JPEG2000SubDescriptor", "JPEG2000PictureSubDescriptor"}},
      {0, "06.0e.2b.34.01.01.01.0a.04.01.06.03.02.00.00.00", "00 00 00 40", "00 00 00 41"}, // Xsiz
-     &jpeg2000Frames, false, "JPEG 2000 essence container label byte 14 = 06 read as frame wrapping"},
+     &jpeg2000Frames, false, nullptr},
 };
 
 // A fixture opened with the project's reader over its bytes.

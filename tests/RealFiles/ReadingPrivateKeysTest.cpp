@@ -1,0 +1,84 @@
+// Essence under keys outside the generic container: a data track whose
+// elements carry a private key (06.0e.2b.34.01.02.01.05.0e.09...) ending in
+// the track number is delivered to that track as ffprobe delivers the same
+// packets of the unpatched file, in both index modes and after seeks; a
+// descriptor of a private class no register defines is refused by a typed
+// error that names its key.
+#include "ReadingTesting.h"
+
+#include "MXFIO/ContentStorageProfile.h"
+#include "MXFIO/ContentStorageReader.h"
+
+#include <fstream>
+#include <sstream>
+
+using namespace Velmora;
+using namespace Velmora::Metadata::Structural;
+using namespace EssenceReadingTesting;
+using namespace ReadingTesting;
+using MXFIO::EssenceReader;
+using Templates::Rational;
+
+namespace {
+
+// The key offset of every video packet of the unpatched file, by edit unit
+// (tests/data/seek: "codec_type,pos,size").
+std::vector<unsigned long long> videoPackets(const std::string& fixture)
+{
+    std::ifstream in(VelmoraTest::dataFile("seek/" + fixture + ".csv"));
+    std::vector<unsigned long long> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string kind, pos;
+        std::getline(fields, kind, ',');
+        std::getline(fields, pos, ',');
+        if (kind == "video")
+            out.push_back(std::stoull(pos));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ReadingPrivateKeys, DataTrackUnderAPrivateKeyReadsAsFfprobeReadsTheUnpatchedFile)
+{
+    const Bytes bytes = readingFixture("private_key_data");
+    const Bytes privatePrefix = VelmoraTest::hex("06 0e 2b 34 01 02 01 05 0e 09 06 01 16 01 03 00");
+    ASSERT_NE(bytes.end(), std::search(bytes.begin(), bytes.end(), privatePrefix.begin(), privatePrefix.end()));
+    OpenFile file(bytes);
+    expectProbedInBothModes(file, "op1a_mpeg2_pcm");
+}
+
+TEST(ReadingPrivateKeys, SeeksLandWhereTheIndexSays)
+{
+    OpenFile file(readingFixture("private_key_data"));
+    const std::vector<unsigned long long> video = videoPackets("op1a_mpeg2_pcm");
+    ASSERT_EQ(10u, video.size());
+    auto reader = essenceReader(file, *file.material());
+    for (unsigned int e : {7u, 0u, 9u, 3u}) {
+        SCOPED_TRACE("edit unit " + std::to_string(e));
+        ASSERT_TRUE(reader->seek(Rational<long long>(e, 25)));
+        const std::vector<Delivery> got = readAll(*reader, 2);
+        ASSERT_EQ(2u, got.size());
+        EXPECT_EQ(video[e], got[0].offset);
+        // The data element follows the picture element of its content package.
+        EXPECT_LT(got[0].offset, got[1].offset);
+        EXPECT_NE(got[0].trackID, got[1].trackID);
+    }
+}
+
+TEST(ReadingPrivateKeys, PrivateDescriptorClassIsNamedInTheError)
+{
+    OpenFile file(readingFixture("private_descriptor"));
+    try {
+        MXFIO::ContentStorageReader container(file.reader, file.containerData(), true, true,
+                                              Templates::SharedPtr<MXFIO::ContentStorageProfile>());
+        ADD_FAILURE() << "read as if it had a file descriptor";
+    } catch (const Exceptions::BrokenLink& e) {
+        EXPECT_NE(std::string::npos,
+                  VelmoraTest::N(e.message()).find("File Descriptor not found. The package's descriptor is a set of "
+                                                   "key 06.0e.2b.34.02.53.01.05.0e.09.05.02.00.00.00.00"))
+            << VelmoraTest::N(e.message());
+    }
+}
