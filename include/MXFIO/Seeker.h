@@ -71,6 +71,11 @@ public:
                  unsigned char& gopOffset, short& reorderedGOPPosition, unsigned char& gopClosed);
 
     void setContentStorageProfile(Templates::SharedPtr<ContentStorageProfile> profile);
+    // A growing file may write the segment of edit unit 0 after the seeker
+    // was built: once it is there, its EditUnitByteCount, delta entries and
+    // IndexEditRate are taken and the element map is cleared, to be built
+    // again with the delta entries. True when that happened now.
+    bool learnFirstSegment();
 
     // Element map: learnt from the first content package of the partition's
     // body (maxSkip bounds the bytes skipped before a key). Clip-wrapped, one

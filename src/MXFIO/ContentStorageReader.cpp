@@ -13,7 +13,11 @@
 #include "MXFIO/PartitionProvider.h"
 #include "MXFIO/PositionArithmetic_impl.h"
 #include "MXFIO/Seeker.h"
+#include "MXFIO/StreamingFollower_impl.h"
+#include "Packs/PartitionPack.h"
 #include "Metadata/PartitionMetadata.h"
+#include "Metadata/Structural/ContentStorage.h"
+#include "Metadata/Structural/Preface.h"
 #include "Metadata/ReferenceElement.h"
 #include "Metadata/Structural/PackageHelpers.h"
 #include "Metadata/Structural/StructuralMetadataULs.h"
@@ -165,46 +169,6 @@ struct MetadataInfo {
     Rational<long long> origin;
 };
 
-// The duration of a container whose file is still being written.
-struct StreamingDurationTracker {
-    VELMORA_CLASS_ALLOCATION
-
-    StreamingDurationTracker(Reader2& r, unsigned int sid, unsigned int byteCount)
-        : reader(&r), bodySID(sid), editUnitByteCount(byteCount)
-    {
-        Partition* first = partitionContainingRelativeOffset(static_cast<Reader&>(r), bodySID, 0);
-        if (first == nullptr)
-            fail<Exceptions::NotFound>("bodySIDPartition != 0", "Unable to find partition for the bodySID specified.",
-                                       __LINE__);
-        bodyStart = first->bodyAbsoluteOffset();
-        dataEnd = sourceEnd(r.source());
-        refresh();
-    }
-
-    void refresh()
-    {
-        const unsigned long long end = sourceEnd(reader->source());
-        if (end == dataEnd && reader->footerPartition() != nullptr) {
-            const unsigned long long size = containerSize(*reader, bodySID);
-            if (editUnitByteCount != 0)
-                duration = size == 0 ? Rational<long long>(0) : Rational<long long>(size, editUnitByteCount);
-            completed = true;
-            return;
-        }
-        dataEnd = end;
-        if (editUnitByteCount != 0)
-            duration = Rational<long long>(end > bodyStart ? end - bodyStart : 0, editUnitByteCount);
-    }
-
-    Reader2* reader;
-    unsigned int bodySID;
-    unsigned int editUnitByteCount;
-    bool completed = false;
-    unsigned long long dataEnd = 0;
-    unsigned long long bodyStart = 0;
-    Rational<long long> duration = UNKNOWN;
-};
-
 } // namespace
 
 struct ContentStorageReader::Impl {
@@ -216,6 +180,7 @@ struct ContentStorageReader::Impl {
     }
     ~Impl()
     {
+        delete clip;
         delete tracker;
         delete seeker_;
     }
@@ -369,10 +334,12 @@ struct ContentStorageReader::Impl {
             fail<Exceptions::NotFound>("essenceContainerUL != 0", "Essence Container UL not found.", __LINE__);
         using namespace GenericContainer::RP224UniversalLabels;
         const EssenceContainerInfo info = essenceContainerInfo(*label);
-        if (info.kind == EC_UNKNOWN)
-            clipWrapped = firstPacketIsClip();
-        else
+        // A growing file's first packet is looked at only when the reader is
+        // built: the element readers made then keep their kind.
+        if (info.kind != EC_UNKNOWN)
             clipWrapped = info.wrapping == CLIP_WRAPPED;
+        else if (!constructed && !elementsPending)
+            clipWrapped = firstPacketIsClip();
     }
 
     void rewindToBody()
@@ -401,6 +368,10 @@ struct ContentStorageReader::Impl {
     {
         if (!clipWrapped || metadataInfo_.duration == Rational<long long>(0))
             return;
+        if (metadataInfo_.duration < 0) {
+            openClipRate();
+            return;
+        }
         const Rational<int> oldRate = metadataInfo_.editRate;
         const Rational<long long> seconds = editUnits2Seconds(metadataInfo_.duration, oldRate);
         const long long num = seconds.denominator(), den = seconds.numerator();
@@ -517,29 +488,209 @@ struct ContentStorageReader::Impl {
         return true;
     }
 
+    // Following a file that is still being written.
+
+    // Nothing more will be written: the host's source knows its final size
+    // and every byte of it is there.
+    bool finalData() const
+    {
+        DataIO::StreamingDataSource* growing = dynamic_cast<DataIO::StreamingDataSource*>(&source());
+        unsigned long long size = 0;
+        return growing != nullptr && growing->finalSize(size) && size <= sourceEnd(source());
+    }
+
+    // The elements of a content package are learnt from the first one, once
+    // it is wholly written.
+    bool tryBuildElements()
+    {
+        if (!elementsPending)
+            return true;
+        Partition* first = firstPartition();
+        if (first == nullptr || !firstPackageWritten(source(), first->bodyAbsoluteOffset(), finalData(), clipWrapped,
+                                                    seeker_->editUnitByteCount()))
+            return false;
+        elementsPending = false;
+        rewindToBody();
+        toBodyStart();
+        return true;
+    }
+
+    void locateClip()
+    {
+        if (!clipWrapped || clip != nullptr)
+            return;
+        Partition* first = firstPartition();
+        if (first != nullptr)
+            clip = openClipAt(source(), first->bodyAbsoluteOffset());
+    }
+
+    // The rate of a clip whose length is not known: the descriptor's sample
+    // rate, else the rate the tracks gave.
+    void openClipRate()
+    {
+        Rational<int> rate;
+        SourcePackage* package = dynamic_cast<SourcePackage*>(data->linkedPackage());
+        FileDescriptor* descriptor =
+            package != nullptr ? dynamic_cast<FileDescriptor*>(package->descriptor()) : nullptr;
+        if (descriptor != nullptr && descriptor->sampleRate() != nullptr) {
+            try {
+                rate = descriptor->sampleRate()->value();
+            } catch (const Exceptions::BaseException&) {
+                // A rate that does not reduce into 32 bits is not used.
+            }
+        }
+        if (!Rounding::positiveRate(rate))
+            rate = metadataInfo_.editRate;
+        if (Rounding::positiveRate(rate)) {
+            metadataInfo_.editRate = rate;
+            openClip = true;
+        }
+    }
+
+    // The duration the data written so far gives, in edit units of the
+    // container (of the open rate for a clip whose length was not known);
+    // unknown while it cannot be told.
     Rational<long long> streamingDuration()
     {
-        tracker->refresh();
-        if (tracker->duration > 0)
-            return tracker->duration;
-        Rational<long long> r;
-        Partition* last = reader->lastLoadedPartition();
-        if (seeker_->hasIndexTable()) {
-            r = Rational<long long>(seeker_->indexedDuration());
-            if (last == nullptr || last->partitionPack().bodySID() != bodySID)
-                return r;
+        // Delta entries written after the elements were learnt: the
+        // elements are learnt again with them.
+        if (seeker_->learnFirstSegment() && !elementsPending) {
+            Partition* first = firstPartition();
+            if (first != nullptr)
+                seeker_->buildElementMap(first, KEY_SEARCH, clipWrapped);
         }
-        const Rational<long long> perUnit = seeker_->bytesPerEditUnit();
-        if (!known(perUnit) || last == nullptr)
-            return r;
-        const unsigned long long end = sourceEnd(source());
-        const unsigned long long start = last->bodyAbsoluteOffset();
-        Rational<long long> e(static_cast<long long>(end > start ? end - start : 0));
-        e /= perUnit;
-        if (!known(r))
-            return e;
-        r += e;
-        return r;
+        tryBuildElements();
+        locateClip();
+        if (clip != nullptr)
+            clip->update(source(), finalData());
+        tracker->refresh(!elementsPending, clip);
+        if (clipWrapped)
+            return clip != nullptr && clip->complete() && openClip ? finalClipDuration() : UNKNOWN;
+        // Without an index, the estimate that seeks use once the file is
+        // finished comes from the content packages walked.
+        unsigned long long unit = 0, offset = 0;
+        if (seeker_->editUnitByteCount() == 0 && tracker->lastPackageStart(unit, offset) && unit >= 1 &&
+            !seeker_->hasIndexTable())
+            seeker_->recordStreamOffset(unit, offset);
+        return Rational<long long>(tracker->editUnits());
+    }
+
+    // A clip whose length the open header did not know lasts what the
+    // footer's header metadata says its tracks last, in the open rate.
+    Rational<long long> finalClipDuration()
+    {
+        Partition* footer = tracker->footer();
+        const GenericPackage* package = data->linkedPackage();
+        if (footer == nullptr || package == nullptr || package->packageUID() == nullptr)
+            return UNKNOWN;
+        Templates::SharedPtr<Metadata::PartitionMetadata> final;
+        try {
+            final = footer->metadata();
+        } catch (const Exceptions::BaseException&) {
+            return UNKNOWN;
+        }
+        Preface* preface = final.get() != nullptr ? findPreface(*final) : nullptr;
+        ContentStorage* storage = preface != nullptr ? preface->contentStorage() : nullptr;
+        GenericPackage* same = storage != nullptr ? storage->package(*package->packageUID()) : nullptr;
+        if (same == nullptr)
+            return UNKNOWN;
+        Rational<long long> longest = UNKNOWN;
+        for (unsigned int i = 0; i < same->tracksCount(); ++i) {
+            TimelineTrack* track = dynamic_cast<TimelineTrack*>(same->track(i));
+            if (track == nullptr || track->sequence() == nullptr || track->sequence()->duration() == nullptr ||
+                track->editRate() == nullptr || !Rounding::positiveRate(track->editRate()->value()))
+                continue;
+            const long long length = track->sequence()->duration()->value();
+            if (length < 0)
+                continue;
+            const Rational<long long> d =
+                editUnitsConverter(Rational<long long>(length), track->editRate()->value(), metadataInfo_.editRate);
+            if (d > longest)
+                longest = d;
+        }
+        return longest;
+    }
+
+    // The next packet of a growing file's body: null, with the position kept
+    // and waiting set, while it is not wholly written; frame-wrapped
+    // elements are handed out only complete.
+    Templates::auto_ptr<KLV::Packet> followingPacket(unsigned long long maxSkip)
+    {
+        for (;;) {
+            const unsigned long long at = source().absoluteOffset();
+            const unsigned long long end = sourceEnd(source());
+            Templates::auto_ptr<KLV::Packet> packet;
+            try {
+                packet = current->nextBodyKLV(maxSkip);
+            } catch (const Exceptions::NotEnoughData&) {
+            } catch (const Exceptions::KeyNotFound&) {
+            }
+            if (packet.get() != nullptr) {
+                if (clipWrapped || saturatingAdd(packet->keyAbsoluteOffset(), packet->klvLength()) <= end)
+                    return packet;
+                packet.reset();
+            } else if (atPartitionPack(at, end)) {
+                Partition* next = nextOwnPartition(current);
+                if (next != nullptr) {
+                    requireAfter(*next, at);
+                    current = next;
+                    next->rewind();
+                    continue;
+                }
+                if (streamEnded)
+                    return packet;
+            }
+            source().seek(at);
+            nextPacketOffset = at;
+            waiting = true;
+            return Templates::auto_ptr<KLV::Packet>();
+        }
+    }
+
+    // Where an edit unit's content package starts. Following a file whose
+    // index does not hold it (or holds nothing yet) and whose edit units are
+    // not of one size, the content packages walked give it: no estimate.
+    bool streamOffsetOf(long long editUnit, unsigned long long& offset)
+    {
+        if (tracker == nullptr || !streaming || seeker_->editUnitByteCount() != 0)
+            return seeker_->editUnitToStreamOffset(editUnit, offset);
+        // The first content package starts the stream.
+        if (editUnit == 0) {
+            offset = 0;
+            return true;
+        }
+        if (tracker->packageStart(editUnit, offset))
+            return true;
+        return seeker_->hasIndexTable() && seeker_->editUnitToStreamOffset(editUnit, offset);
+    }
+
+    // A partition pack's key is written at `at`.
+    bool atPartitionPack(unsigned long long at, unsigned long long end)
+    {
+        if (end < at || end - at < 16)
+            return false;
+        source().seek(at);
+        unsigned char bytes[16];
+        if (source().read(bytes, 16) != 16)
+            return false;
+        return Packs::isPartitionPack(KLV::Key(bytes));
+    }
+
+    // The next partition of the BodySID after p, or null: streamEnded tells
+    // whether the chain ended at the footer (the stream is over) or at the
+    // data written so far.
+    Partition* nextOwnPartition(Partition* p)
+    {
+        streamEnded = false;
+        for (Partition* next = reader->nextPartition(p); next != nullptr; next = reader->nextPartition(next)) {
+            if (next->partitionPack().bodySID() == bodySID)
+                return next;
+            if (next->partitionPack().partitionKind() == Packs::PartitionPack::FOOTER_PARTITION) {
+                streamEnded = true;
+                return nullptr;
+            }
+        }
+        return nullptr;
     }
 
     ContentStorageReader& owner;
@@ -563,6 +714,16 @@ struct ContentStorageReader::Impl {
     bool walking = false;
     Seeker* seeker_ = nullptr;
     bool streaming = false;
+    // While streaming: the first content package is not yet written.
+    bool elementsPending = false;
+    // The last read found no packet because the written data ran out.
+    bool waiting = false;
+    bool streamEnded = false;
+    // A clip-wrapped container's clip while its file is written.
+    OpenClip* clip = nullptr;
+    // The clip's length was not known when the reader was built.
+    bool openClip = false;
+    bool constructed = false;
     SystemItemKLVPacketListener* systemItemListener_ = nullptr;
 };
 
@@ -589,14 +750,28 @@ ContentStorageReader::ContentStorageReader(Reader& reader, EssenceContainerData&
         }
         impl_->seeker_ = new Seeker(reader, rip, impl_->bodySID, impl_->indexSID, impl_->streaming, profile);
         impl_->buildMetadataInfo(impl_->seeker_->indexEditRate());
-        impl_->rewindToBody();
-        if (impl_->streaming && impl_->reader2 != nullptr) {
-            impl_->tracker =
-                new StreamingDurationTracker(*impl_->reader2, impl_->bodySID, impl_->seeker_->editUnitByteCount());
-            if (impl_->metadataInfo_.duration == UNKNOWN)
-                impl_->metadataInfo_.duration = impl_->tracker->duration;
+        if (impl_->streaming) {
+            // The body may not be written yet: the wrapping comes from the
+            // label, the elements from the first content package once it is.
+            impl_->current = impl_->firstPartition();
+            impl_->decideWrapping();
+            impl_->elementsPending = true;
+            impl_->tryBuildElements();
+        } else {
+            impl_->rewindToBody();
         }
-        if (impl_->metadataInfo_.duration == UNKNOWN && impl_->seeker_->hasIndexTable()) {
+        if (impl_->streaming && impl_->reader2 != nullptr) {
+            // A source that says it grows may not hold the BodySID's first
+            // partition yet; any other must.
+            if (impl_->current == nullptr && dynamic_cast<DataIO::StreamingDataSource*>(&reader.source()) == nullptr)
+                fail<Exceptions::NotFound>("bodySIDPartition != 0", "Unable to find partition for the bodySID specified.",
+                                           __LINE__);
+            impl_->tracker = new StreamingDurationTracker(*impl_->seeker_, impl_->bodySID);
+            const Rational<long long> measured = impl_->streamingDuration();
+            if (impl_->metadataInfo_.duration == UNKNOWN)
+                impl_->metadataInfo_.duration = measured;
+        }
+        if (impl_->metadataInfo_.duration == UNKNOWN && impl_->tracker == nullptr && impl_->seeker_->hasIndexTable()) {
             const long long indexed = impl_->seeker_->indexedDuration();
             impl_->metadataInfo_.duration = Rational<long long>(indexed);
             if (indexed <= 0) {
@@ -610,6 +785,7 @@ ContentStorageReader::ContentStorageReader(Reader& reader, EssenceContainerData&
         impl_->bytesPerEditUnitHint();
         impl_->clipRate();
         impl_->toBodyStart();
+        impl_->constructed = true;
         impl_->seeksByWalking();
     } catch (...) {
         delete impl_;
@@ -621,6 +797,7 @@ ContentStorageReader::~ContentStorageReader() { delete impl_; }
 
 bool ContentStorageReader::seek(long long editUnit)
 {
+    impl_->waiting = false;
     if (editUnit < 0)
         return false;
     const Rational<long long>& d = impl_->metadataInfo_.duration;
@@ -639,13 +816,17 @@ bool ContentStorageReader::seek(long long editUnit)
     if (impl_->seeksByWalking())
         return impl_->walkTo(editUnit);
     unsigned long long offset = 0;
-    if (!impl_->seeker_->editUnitToStreamOffset(editUnit, offset))
+    if (!impl_->streamOffsetOf(editUnit, offset))
         return false;
     return impl_->positionAt(offset, editUnit);
 }
 
 bool ContentStorageReader::fineSeek(long long editUnit, unsigned int trackNumber)
 {
+    impl_->waiting = false;
+    // No element is known before a growing file's first content package.
+    if (impl_->elementsPending)
+        return false;
     if (impl_->clipWrapped) {
         if (editUnit != 0)
             return false;
@@ -674,12 +855,29 @@ bool ContentStorageReader::fineSeek(long long editUnit, unsigned int trackNumber
 Templates::auto_ptr<KLV::Packet> ContentStorageReader::nextKLV(unsigned long long maxSkip)
 {
     Impl& m = *impl_;
+    m.waiting = false;
+    if (m.streaming && !m.tryBuildElements()) {
+        m.waiting = true;
+        return Templates::auto_ptr<KLV::Packet>();
+    }
     if (m.current == nullptr)
         return Templates::auto_ptr<KLV::Packet>();
     DataIO::RandomAccessDataSource& source = m.source();
     if (source.absoluteOffset() != m.nextPacketOffset)
         source.seek(m.nextPacketOffset);
-    Templates::auto_ptr<KLV::Packet> packet = m.current->nextBodyKLV(maxSkip);
+    Templates::auto_ptr<KLV::Packet> packet;
+    // Once the host says every byte is written, the body is read as that
+    // of any finished file.
+    if (m.streaming && !m.finalData()) {
+        packet = m.followingPacket(maxSkip);
+        if (packet.get() == nullptr) {
+            if (!m.waiting)
+                m.current = nullptr;
+            return packet;
+        }
+    } else {
+        packet = m.current->nextBodyKLV(maxSkip);
+    }
     while (packet.get() == nullptr) {
         const unsigned long long reached = source.absoluteOffset();
         Partition* next = m.reader->nextPartition(m.current, m.bodySID);
@@ -696,9 +894,10 @@ Templates::auto_ptr<KLV::Packet> ContentStorageReader::nextKLV(unsigned long lon
     m.notePackageStart(*packet);
     if (packet->key() == m.firstElementKey) {
         ++m.editUnitCounter;
+        // The stream offset where the element ends.
         m.seeker_->recordStreamOffset(static_cast<unsigned long long>(m.editUnitCounter),
-                                      m.current->partitionPack().bodyOffset() + packet->klvLength() +
-                                          source.absoluteOffset() - m.current->bodyAbsoluteOffset());
+                                      m.current->partitionPack().bodyOffset() + packet->keyAbsoluteOffset() +
+                                          packet->klvLength() - m.current->bodyAbsoluteOffset());
     }
     m.streamPosition += packet->klvLength();
     const unsigned long long remaining = source.remaining();
@@ -762,7 +961,8 @@ Templates::auto_ptr<ElementReader> ContentStorageReader::elementReader(unsigned 
         fail<Exceptions::NotFound>("trackNumber != 0", "Track Number not found.", __LINE__);
     const unsigned int trackNumberValue = track->trackNumber()->value();
     requireOwnTrackNumber(*package, trackID, trackNumberValue);
-    if (!impl_->seeker_->trackNumberExists(trackNumberValue))
+    // A growing file may not hold a content package yet.
+    if (!impl_->elementsPending && !impl_->seeker_->trackNumberExists(trackNumberValue))
         fail<Exceptions::NotFound>("impl_ -> seeker_ -> trackNumberExists (trackNumberValue)",
                                    "Track Number not found in this content Storage.", __LINE__);
     const Rational<int> containerRate = impl_->metadataInfo_.editRate;
@@ -825,13 +1025,52 @@ unsigned int ContentStorageReader::temporalReordering() { return impl_->seeker_-
 
 void ContentStorageReader::refreshSource()
 {
-    if (!impl_->streaming || impl_->tracker == nullptr)
+    Impl& m = *impl_;
+    if (!m.streaming || m.tracker == nullptr)
         return;
-    Rational<long long> d = impl_->streamingDuration();
-    if (d == Rational<long long>(0))
-        d = UNKNOWN;
-    impl_->metadataInfo_.duration = d;
-    impl_->streaming = !impl_->tracker->completed;
+    m.waiting = false;
+    const Rational<long long> d = m.streamingDuration();
+    // A duration that cannot be told yet (an open clip) leaves the one
+    // known; a count, also of none, replaces it.
+    if (!(d < 0)) {
+        m.metadataInfo_.duration = d;
+        if (m.clipWrapped && m.openClip) {
+            m.clipRate();
+            m.openClip = false;
+        }
+    }
+    m.streaming = !m.tracker->completed();
+}
+
+bool ContentStorageReader::following() const { return impl_->streaming; }
+
+bool ContentStorageReader::waitingForData() const { return impl_->waiting; }
+
+Templates::auto_ptr<KLV::Packet> ContentStorageReader::clipPiece(const KLV::Key& key, unsigned long long keyOffset,
+                                                                 unsigned long long valueStart,
+                                                                 unsigned long long length, unsigned long long& from,
+                                                                 bool& complete)
+{
+    Impl& m = *impl_;
+    m.waiting = false;
+    // The clip followed so far, or this one looked at afresh; once the file
+    // is finished, everything written is final.
+    if (m.streaming)
+        m.locateClip();
+    OpenClip own(keyOffset, valueStart, length);
+    OpenClip& clip = m.clip != nullptr && m.clip->keyOffset() == keyOffset ? *m.clip : own;
+    clip.update(m.source(), !m.streaming || m.finalData());
+    const unsigned long long end = clip.writtenEnd();
+    complete = clip.complete();
+    if (from >= end) {
+        m.waiting = !complete;
+        return Templates::auto_ptr<KLV::Packet>();
+    }
+    m.source().seek(from);
+    const unsigned char berLength = static_cast<unsigned char>(valueStart - keyOffset - 16);
+    Templates::auto_ptr<KLV::Packet> piece(new KLV::Packet(key, berLength, end - from, m.source(), keyOffset));
+    from = end;
+    return piece;
 }
 
 void ContentStorageReader::setContentStorageProfile(Templates::SharedPtr<ContentStorageProfile> profile)

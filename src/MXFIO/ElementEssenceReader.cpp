@@ -72,12 +72,22 @@ BaseElementEssenceReader::BaseElementEssenceReader(unsigned int trackNumber, con
       seeker_(seeker),
       key_(trackNumber2Key(Types::UInt32(trackNumber))),
       elementIndex_(seeker.elementIndex(key_, false)),
+      elementIndexKnown_(seeker.trackNumberExists(trackNumber)),
       start_(start),
       duration_(duration),
       trackEditRate_(trackEditRate),
       containerEditRate_(containerEditRate),
       trackOrigin_(trackOrigin)
 {
+}
+
+unsigned int BaseElementEssenceReader::elementIndex() const
+{
+    if (!elementIndexKnown_ && seeker_.trackNumberExists(trackNumber_)) {
+        elementIndex_ = seeker_.elementIndex(key_, false);
+        elementIndexKnown_ = true;
+    }
+    return elementIndex_;
 }
 
 long long BaseElementEssenceReader::origin() const { return truncated(start_ * trackEditRate_); }
@@ -315,7 +325,7 @@ void ElementEssenceReader::readNext(unsigned long long maxSkip, ElementData& rec
     // track's edit unit, and what it would read next belongs to another one.
     // An edit unit inside a known duration that cannot be reached is a fault
     // of the file, not its end.
-    if ((!positioned_ || !(containerEditUnit_ == c && nextIndex <= elementIndex_)) && !positionAt(containerEditUnit_)) {
+    if ((!positioned_ || !(containerEditUnit_ == c && nextIndex <= elementIndex())) && !positionAt(containerEditUnit_)) {
         if (length >= 0 && !stillGrowing(source_))
             unreachable(containerEditUnit_);
         return;
@@ -396,6 +406,7 @@ bool ElementEssenceReaderClipWrap::seekFromOrigin(long long e)
     if (duration() > 0 && e > duration() + origin())
         return false;
     requestedStart_ = e;
+    clipFound_ = false;
     if (!container_.fineSeek(0, trackNumber_) && !container_.seek(0))
         return false;
     countDelivered_ = -1;
@@ -416,9 +427,51 @@ void ElementEssenceReaderClipWrap::readNext(unsigned long long maxSkip, ElementD
     record.reset();
     if (countDelivered_ >= 1)
         return;
+    if (clipFound_) {
+        readPiece(record);
+        return;
+    }
     record.packet = matchingPacket(maxSkip);
     if (record.packet.get() == nullptr)
         return;
+    if (container_.following()) {
+        // The clip's bytes are handed out as they are written.
+        clipFound_ = true;
+        clipKey_ = record.packet->key();
+        clipKeyOffset_ = record.packet->keyAbsoluteOffset();
+        clipValueStart_ = clipKeyOffset_ + 16 + record.packet->berLength();
+        clipLength_ = record.packet->length();
+        pieceFrom_ = clipValueStart_;
+        record.packet.reset();
+        readPiece(record);
+        return;
+    }
+    wholeClip(record);
+}
+
+void ElementEssenceReaderClipWrap::readPiece(ElementData& record)
+{
+    const bool first = pieceFrom_ == clipValueStart_;
+    bool complete = false;
+    record.packet =
+        container_.clipPiece(clipKey_, clipKeyOffset_, clipValueStart_, clipLength_, pieceFrom_, complete);
+    if (!complete)
+        return;
+    // Once the clip has ended, its edit units go with its last piece: the
+    // container's rate then gives the clip's length.
+    containerEditRate_ = container_.editRate().value();
+    const bool lengthKnown = positiveRate(containerEditRate_) && container_.duration() == 1;
+    if (first && lengthKnown && record.packet.get() != nullptr) {
+        wholeClip(record);
+        return;
+    }
+    const long long units = lengthKnown ? editUnitsInElement(0) : 0;
+    record.editUnitCount = clampU32(units);
+    countDelivered_ = units > 0 ? units : 1;
+}
+
+void ElementEssenceReaderClipWrap::wholeClip(ElementData& record)
+{
     const long long units = editUnitsInElement(0);
     record.editUnitCount = clampU32(units);
     record.position = 0;

@@ -28,7 +28,9 @@ public:
                              long long trackOrigin);
 
     Metadata::Structural::FileDescriptor* descriptor() const override { return descriptor_; }
-    unsigned int elementIndex() const override { return elementIndex_; }
+    // Learnt late for a growing file whose first content package was not
+    // written when the reader was made.
+    unsigned int elementIndex() const override;
     unsigned int trackNumber() const override { return trackNumber_; }
     Types::Rational editRate() const override { return Types::Rational(trackEditRate_); }
     long long origin() const override;
@@ -55,7 +57,8 @@ protected:
     ContentStorageReader& container_;
     Seeker& seeker_;
     KLV::Key key_;
-    unsigned int elementIndex_;
+    mutable unsigned int elementIndex_;
+    mutable bool elementIndexKnown_;
     Templates::Rational<long long> start_;
     Templates::Rational<long long> duration_;
     Templates::Rational<int> trackEditRate_;
@@ -119,8 +122,19 @@ public:
     long long position() override { return countDelivered_; }
 
 private:
+    // The clip found while its file is followed, delivered piece by piece.
+    void readPiece(ElementData& record);
+    // The record of the whole clip KLV in the record's packet.
+    void wholeClip(ElementData& record);
+
     long long countDelivered_ = -1;
     long long requestedStart_ = 0;
+    bool clipFound_ = false;
+    KLV::Key clipKey_ = KLV::fillItemKey();
+    unsigned long long clipKeyOffset_ = 0;
+    unsigned long long clipValueStart_ = 0;
+    unsigned long long clipLength_ = 0;
+    unsigned long long pieceFrom_ = 0;
 };
 
 } // namespace MXFIO

@@ -45,8 +45,10 @@ struct EssenceTrack {
     ContentStorageReader* container = nullptr;
     // Edit units of the clips with a known length.
     long long accumulated = 0;
-    // Clip start in the track's edit units -> its element reader (owned).
+    // Clip start in the track's edit units -> its element reader (owned),
+    // and the container it reads.
     std::map<long long, ElementReader*> clips;
+    std::map<long long, ContentStorageReader*> clipContainers;
     std::map<long long, ElementReader*>::iterator current;
 
     ElementReader* first() const { return clips.begin()->second; }
@@ -110,9 +112,15 @@ struct EssenceReader::Impl {
         long long length = clip.duration() != nullptr ? clip.duration()->value() : -1;
         if (length < 0) {
             openEnded = true;
-            const Rational<long long> units = editUnitsConverter(
-                Rational<long long>(container.duration()), container.editRate().value(), rate);
-            length = ceiling(units) - startPosition;
+            // A clip of a file still being written stays open: it ends with
+            // the data, not with the duration known when it was opened.
+            if (container.following()) {
+                length = -1;
+            } else {
+                const Rational<long long> units = editUnitsConverter(
+                    Rational<long long>(container.duration()), container.editRate().value(), rate);
+                length = ceiling(units) - startPosition;
+            }
         }
         DataIO::RandomAccessDataSource& source = reader->source();
         if (DataIO::StreamingDataSource* streaming = dynamic_cast<DataIO::StreamingDataSource*>(&source)) {
@@ -189,6 +197,7 @@ struct EssenceReader::Impl {
                     return;
                 }
                 t.clips.insert(std::make_pair(at, r));
+                t.clipContainers[at] = container;
             } else {
                 GenericPackage* source = clip->sourcePackage();
                 if (source == nullptr)
@@ -200,6 +209,8 @@ struct EssenceReader::Impl {
                 ElementReader* r = clipReader(*container, *clip, t.editRate, start, nullptr, t.accumulated);
                 if (r != nullptr && !t.clips.insert(std::make_pair(at, r)).second)
                     delete r;
+                else if (r != nullptr)
+                    t.clipContainers[at] = container;
             }
         }
     }
@@ -243,6 +254,10 @@ struct EssenceReader::Impl {
         });
         for (EssenceTrack& t : tracks)
             t.current = t.clips.begin();
+        keyToTrack.clear();
+        orderPending = false;
+        for (const auto& c : containers)
+            orderPending = orderPending || c.second->elements().empty();
         for (std::size_t i = 0; i < tracks.size(); ++i) {
             const unsigned int number = tracks[i].first()->trackNumber();
             const KLV::Key key = trackNumber2Key(Types::UInt32(number));
@@ -274,6 +289,15 @@ struct EssenceReader::Impl {
         if (container == nullptr)
             return;
         container->refreshSource();
+        // Tracks are in element order once a growing file shows its first
+        // content package; nothing was read before.
+        if (orderPending) {
+            bool known = true;
+            for (const auto& c : containers)
+                known = known && !c.second->elements().empty();
+            if (known)
+                orderTracks();
+        }
         const Rational<int> rate = container->editRate().value();
         duration = editUnits2Seconds(Rational<long long>(container->duration()), rate);
         indexableDuration =
@@ -282,14 +306,19 @@ struct EssenceReader::Impl {
 
     bool ended(const EssenceTrack& t) const { return t.position == ENDED || !t.hasClip(); }
 
-    // The current clip's next element, moving on to later clips.
-    void readTrack(EssenceTrack& t, unsigned long long maxSkip, ElementEditUnit& record)
+    // The current clip's next element, moving on to later clips. False,
+    // with nothing moved, while the clip waits for data a growing file has
+    // yet to write.
+    bool readTrack(EssenceTrack& t, unsigned long long maxSkip, ElementEditUnit& record)
     {
         t.current->second->readNext(maxSkip, record);
         while (record.packet.get() == nullptr) {
+            const auto container = t.clipContainers.find(t.current->first);
+            if (container != t.clipContainers.end() && container->second->waitingForData())
+                return false;
             ++t.current;
             if (!t.hasClip())
-                return;
+                return true;
             t.current->second->rewind();
             t.current->second->readNext(maxSkip, record);
         }
@@ -298,6 +327,7 @@ struct EssenceReader::Impl {
             if (d > 0)
                 record.position += d;
         }
+        return true;
     }
 
     bool lastLiveTrack(std::size_t index) const
@@ -348,6 +378,8 @@ struct EssenceReader::Impl {
     Rational<int> masterEditPeriod_;
     bool computeContainerSize;
     bool openEnded = false;
+    // Some container did not know its elements when the tracks were ordered.
+    bool orderPending = false;
     std::map<Types::UMID32, ContentStorageReader*> containers;
     IndexTableHandlingMode mode = USE_INDEX_TABLES;
     Templates::SharedPtr<ContentStorageProfile> profile;
@@ -408,7 +440,10 @@ void EssenceReader::nextElementEditUnit(unsigned long long maxSkip, ElementEditU
                 }
                 EssenceTrack& t = m.tracks[m.currentTrack];
                 if (!m.ended(t) && t.position < m.periodEnd) {
-                    m.readTrack(t, maxSkip, record);
+                    // A track waiting for data keeps its place: the reading
+                    // goes on from it after refreshSource.
+                    if (!m.readTrack(t, maxSkip, record))
+                        return;
                     if (record.packet.get() != nullptr) {
                         record.trackID = t.trackID;
                         record.descriptor = t.current->second->descriptor();

@@ -70,6 +70,9 @@ void roomForOne(Templates::vector<T>& v)
         v.reserve(v.size() * 2 + 8);
 }
 
+// More than a partition pack, its fill and the key after it.
+const unsigned long long PACK_OVERLAP = 4096;
+
 unsigned int millisecondsSinceMidnight()
 {
     const Platform::Time t = Platform::utctime();
@@ -537,6 +540,10 @@ struct IndexTableStreamingProvider::Impl {
 
     SegmentPtr visit(PartitionRecord& record, long long editUnit, unsigned int indexSID, IndexTableCache& cache)
     {
+        // An index area not yet wholly written is read once it is.
+        const DataIO::RandomAccessDataSource& source = reader.source();
+        if (record.partition->bodyAbsoluteOffset() > saturatingAdd(source.absoluteOffset(), source.remaining()))
+            return SegmentPtr();
         Templates::vector<SegmentPtr> segments = IndexTableProviderBase::readPartitionSegments(record.partition, indexSID, cache);
         record.visited = true;
         if (segments.empty())
@@ -643,7 +650,12 @@ void IndexTableStreamingProvider::refresh()
     DataIO::RandomAccessDataSource& source = impl_->reader.source();
     const unsigned long long size = saturatingAdd(source.absoluteOffset(), source.remaining());
     const unsigned long long grown = size > impl_->lastSourceSize ? size - impl_->lastSourceSize : 0;
-    const unsigned long long window = std::min(grown, impl_->searchWindow);
+    if (grown == 0)
+        return;
+    // The window reaches back over a partition pack that the last poll saw
+    // only in part.
+    const unsigned long long window =
+        std::min(saturatingAdd(grown, std::min(impl_->lastSourceSize, PACK_OVERLAP)), impl_->searchWindow);
     if (window == 0)
         return;
     impl_->lastSourceSize = size;

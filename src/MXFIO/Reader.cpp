@@ -104,6 +104,10 @@ Partition* Reader::readPartition(unsigned long long budget, bool forward, unsign
             return nullptr;
         }
         if (Packs::isPartitionPack(packet->key())) {
+            // A pack cut short by the end of the data (a file still being
+            // written) is no partition yet.
+            if (packet->length() > impl_->source.remaining())
+                return nullptr;
             unsigned long long keyOffset = packet->keyAbsoluteOffset();
             Templates::auto_ptr<PartitionPack> pack(new PartitionPack(*packet));
             packet.reset();

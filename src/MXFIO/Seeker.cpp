@@ -9,6 +9,7 @@
 #include "MXFIO/Partition.h"
 #include "MXFIO/PositionArithmetic_impl.h"
 #include "MXFIO/Reader2.h"
+#include "MXFIO/SourcePosition_impl.h"
 #include "Packs/PartitionPack.h"
 #include "Types/Integers.h"
 #include "Types/Rational.h"
@@ -24,25 +25,6 @@ __extension__ typedef __int128 Int128;
 
 const unsigned char CP_SYSTEM_ITEM = 0x04;
 
-// Seeks the source back to where it was when the guard was made.
-class SourcePosition {
-public:
-    explicit SourcePosition(DataIO::RandomAccessDataSource& source) : source_(source), at_(source.absoluteOffset()) {}
-    ~SourcePosition()
-    {
-        try {
-            if (source_.absoluteOffset() != at_)
-                source_.seek(at_);
-        } catch (...) {
-        }
-    }
-    SourcePosition(const SourcePosition&) = delete;
-    SourcePosition& operator=(const SourcePosition&) = delete;
-
-private:
-    DataIO::RandomAccessDataSource& source_;
-    unsigned long long at_;
-};
 
 bool fitsOffset(Int128 value) { return value >= 0 && value <= static_cast<Int128>(~0ULL); }
 
@@ -512,10 +494,17 @@ bool Seeker::gopInfo(long long editUnit, signed char& temporalOffset, unsigned c
             next = SegmentPtr();
         const auto* before = dynamic_cast<const IndexTables::IndexTableSegmentWithGOPInfo*>(previous.get());
         const auto* after = dynamic_cast<const IndexTables::IndexTableSegmentWithGOPInfo*>(next.get());
-        if (before == nullptr && after == nullptr)
-            segment->updateMissingIndex(rel, segment);
-        else
-            segment->updateMissingInfo(before, after);
+        try {
+            if (before == nullptr && after == nullptr)
+                segment->updateMissingIndex(rel, segment);
+            else
+                segment->updateMissingInfo(before, after);
+        } catch (const Exceptions::NotImplemented&) {
+            // A file still being written may not hold the segments that
+            // complete the GOP yet: the entry's own facts are what is known.
+            if (!impl_->streaming)
+                throw;
+        }
         record = &segment->gopInfo(rel);
     }
     temporalOffset = entry->temporalOffset();
@@ -546,6 +535,20 @@ bool Seeker::gopInfo(long long editUnit, signed char& temporalOffset, unsigned c
                 gopClosed = gopRecord->second.closed ? 1 : 0;
         }
     }
+    return true;
+}
+
+bool Seeker::learnFirstSegment()
+{
+    if (impl_->firstSegment.get() != nullptr || impl_->streamingProvider == nullptr)
+        return false;
+    SourcePosition keep(impl_->reader.source());
+    impl_->readFirstSegment();
+    if (impl_->firstSegment.get() == nullptr)
+        return false;
+    impl_->elements.clear();
+    impl_->byPosition.clear();
+    impl_->reorderedTrackNumber = 0;
     return true;
 }
 

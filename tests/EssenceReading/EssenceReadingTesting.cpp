@@ -102,22 +102,6 @@ std::vector<Delivery> readAll(MXFIO::EssenceReader& reader, std::size_t limit)
     return out;
 }
 
-std::vector<Probed> probedPackets(const std::string& fixture)
-{
-    std::vector<Probed> out;
-    std::ifstream in(std::string(VELMORA_TEST_DATA) + "/" + fixture + ".elements.csv");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string stream, size, pos;
-        std::getline(fields, stream, ',');
-        std::getline(fields, size, ',');
-        std::getline(fields, pos, ',');
-        out.push_back({std::stoi(stream), std::stoull(size), std::stoull(pos)});
-    }
-    return out;
-}
-
 // Deliveries against ffprobe's packets in the same order, with one TrackID
 // per stream.
 void expectProbed(const std::string& fixture, const std::vector<Delivery>& got)

@@ -85,13 +85,8 @@ void PrintTo(const Delivery& d, std::ostream* os);
 // Every element until no packet comes (at most limit).
 std::vector<Delivery> readAll(Velmora::MXFIO::EssenceReader& reader, std::size_t limit = 100000);
 
-// tests/data/<fixture>.elements.csv: stream, size, key offset, in file order.
-struct Probed {
-    int stream;
-    unsigned long long size;
-    unsigned long long pos;
-};
-std::vector<Probed> probedPackets(const std::string& fixture);
+using Probed = VelmoraTest::Probed;
+using VelmoraTest::probedPackets;
 // Deliveries against ffprobe's packets of the fixture in the same order,
 // with one TrackID per stream.
 void expectProbed(const std::string& fixture, const std::vector<Delivery>& got);

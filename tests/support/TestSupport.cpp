@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -116,6 +117,22 @@ std::vector<unsigned char> readFile(const std::string& path)
     if (!in)
         throw std::runtime_error("cannot open " + path);
     return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<Probed> probedPackets(const std::string& fixture)
+{
+    std::vector<Probed> out;
+    std::ifstream in(dataFile(fixture + ".elements.csv"));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string stream, size, pos;
+        std::getline(fields, stream, ',');
+        std::getline(fields, size, ',');
+        std::getline(fields, pos, ',');
+        out.push_back({std::stoi(stream), std::stoull(size), std::stoull(pos)});
+    }
+    return out;
 }
 
 std::string dataFile(const std::string& name)

@@ -46,6 +46,15 @@ std::vector<std::string> mxfFixtures();
 // with '_' for every character that is no letter or digit.
 std::string fixtureTestName(const testing::TestParamInfo<std::string>& info);
 
+// One packet of tests/data/<fixture>.elements.csv (ffprobe's stream, value
+// size and key offset), in file order.
+struct Probed {
+    int stream;
+    unsigned long long size;
+    unsigned long long pos;
+};
+std::vector<Probed> probedPackets(const std::string& fixture);
+
 // Writes bytes to a file, replacing it.
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
 
