@@ -496,7 +496,9 @@ struct ContentStorageReader::Impl {
     {
         DataIO::StreamingDataSource* growing = dynamic_cast<DataIO::StreamingDataSource*>(&source());
         unsigned long long size = 0;
-        return growing != nullptr && growing->finalSize(size) && size <= sourceEnd(source());
+        // Only a streaming source can still grow: the bytes of any other are
+        // all there is, whether or not the file has a footer.
+        return growing == nullptr || (growing->finalSize(size) && size <= sourceEnd(source()));
     }
 
     // The elements of a content package are learnt from the first one, once

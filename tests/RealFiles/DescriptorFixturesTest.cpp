@@ -307,7 +307,7 @@ TEST_P(DescriptorFixture, OutsideReadersAgreeWithTheAccessors)
     const JPEG2000PictureSubDescriptor* j2k =
         dynamic_cast<const JPEG2000PictureSubDescriptor*>(picture->linkedSubDescriptor(0));
     ASSERT_NE(nullptr, j2k);
-    std::map<std::string, std::string> siz = keyValues(VelmoraTest::dataFile("realfiles/jpeg2000.opj_dump.txt"));
+    std::map<std::string, std::string> siz = keyValues(VelmoraTest::dataFile("realfiles/jpeg2000.codestream_header.txt"));
     EXPECT_EQ(siz["x1"], std::to_string(j2k->xsiz()->value()));
     EXPECT_EQ(siz["y1"], std::to_string(j2k->ysiz()->value()));
     EXPECT_EQ(siz["x0"], std::to_string(j2k->xOsiz()->value()));

@@ -39,7 +39,7 @@ for name in iab mga timedtext jpeg2000; do
     grep . "$work/info" > "$here/$name.mediainfo.txt"
 done
 opj_dump -i "$here/jpeg2000.frame1.j2c" 2>/dev/null | grep -E '(x0|x1|numcomps|dx|prec|sgnd|tx0|tdx)=' | tr -d '\t ' \
-    > "$here/jpeg2000.opj_dump.txt"
+    > "$here/jpeg2000.codestream_header.txt"
 
 {
     ffmpeg -version | head -n 1
