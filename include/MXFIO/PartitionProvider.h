@@ -26,7 +26,8 @@ public:
 // estimate that the subclass supplies; each step narrows the range. The
 // estimate is asked once; when it misses, the search bisects the range, by
 // turns with a guess from the body just read, so that it reads about
-// 2 log2(count) partitions at most.
+// 2 log2(count) partitions at most. An offset in a body already sized is
+// answered from a sorted table of those bodies without the estimate or learn.
 class BaseRandomPartitionProvider : public PartitionProvider {
 public:
     VELMORA_CLASS_ALLOCATION

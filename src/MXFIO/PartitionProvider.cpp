@@ -53,11 +53,72 @@ struct BaseRandomPartitionProvider::Impl {
         bool sized = false;
     };
 
+    // A body of the table of bodies already sized, beside its start.
+    struct Extent {
+        unsigned long long size;
+        Partition* partition;
+    };
+
+    Partition* fromTable(unsigned long long streamOffset) const;
+    void rebuildTable();
+
     Reader2& reader;
     unsigned int bodySID;
     Templates::vector<unsigned long long> offsets;
     Templates::vector<Known> known;
+
+    // The non-empty bodies sized so far, in RIP order, their starts apart so
+    // that a bisection reads few cache lines. Built again from known once
+    // enough has been learnt since; given up for good when the known bodies
+    // are out of order or overlap, so that the search alone answers.
+    Templates::vector<unsigned long long> starts;
+    Templates::vector<Extent> extents;
+    std::size_t sized = 0;
+    std::size_t sizedSince = 0;
+    std::size_t searchesSince = 0;
+    bool ordered = true;
 };
+
+Partition* BaseRandomPartitionProvider::Impl::fromTable(unsigned long long streamOffset) const
+{
+    std::size_t n = starts.size();
+    if (n == 0 || streamOffset < starts[0])
+        return nullptr;
+    // The last start at or before the offset, by halves without a branch.
+    const unsigned long long* base = starts.data();
+    while (n > 1) {
+        const std::size_t half = n / 2;
+        base = base[half] <= streamOffset ? base + half : base;
+        n -= half;
+    }
+    const Extent& extent = extents[static_cast<std::size_t>(base - starts.data())];
+    return streamOffset - *base < extent.size ? extent.partition : nullptr;
+}
+
+void BaseRandomPartitionProvider::Impl::rebuildTable()
+{
+    sized += sizedSince;
+    sizedSince = 0;
+    searchesSince = 0;
+    starts.clear();
+    extents.clear();
+    unsigned long long end = 0;
+    for (const Known& k : known) {
+        if (k.partition == nullptr)
+            continue;
+        if (k.bodyOffset < end) {
+            ordered = false;
+            Templates::vector<unsigned long long>().swap(starts);
+            Templates::vector<Extent>().swap(extents);
+            return;
+        }
+        end = k.sized ? saturatingAdd(k.bodyOffset, k.size) : k.bodyOffset;
+        if (k.sized && k.size != 0) {
+            starts.push_back(k.bodyOffset);
+            extents.push_back(Extent{k.size, k.partition});
+        }
+    }
+}
 
 BaseRandomPartitionProvider::BaseRandomPartitionProvider(Reader2& reader, const Packs::RandomIndexPack& rip,
                                                          unsigned int bodySID)
@@ -122,6 +183,18 @@ Partition* BaseRandomPartitionProvider::partitionFor(unsigned long long streamOf
     const Templates::vector<unsigned long long>& offsets = impl_->offsets;
     if (offsets.empty())
         return nullptr;
+    if (impl_->ordered) {
+        // Built again, in count steps, once the bodies sized since are an
+        // eighth of those sized before or count / 8 searches have passed:
+        // about count log(count) steps while bodies are learnt, then at most
+        // 8 per search.
+        ++impl_->searchesSince;
+        if (impl_->sizedSince != 0 &&
+            (impl_->sizedSince * 8 >= impl_->sized || impl_->searchesSince * 8 >= offsets.size()))
+            impl_->rebuildTable();
+        if (Partition* partition = impl_->fromTable(streamOffset))
+            return partition;
+    }
     unsigned long long lo = 0;
     unsigned long long hi = offsets.size() - 1;
     // The estimate is asked once. After it, [lo, hi] is searched by turns
@@ -150,6 +223,7 @@ Partition* BaseRandomPartitionProvider::partitionFor(unsigned long long streamOf
             if (!known.sized) {
                 known.size = bodySize(partition);
                 known.sized = true;
+                ++impl_->sizedSince;
             }
             size = known.size;
             if (within(streamOffset, bodyOffset, size))

@@ -1,7 +1,9 @@
 // The RIP search of the partition providers: the first and the last byte of
 // every body lead to that body's partition, offsets between and past the
-// bodies to none, whatever the estimate says, and a search reads about
-// log2(count) partitions at most, also when the estimate is far off.
+// bodies to none, whatever the estimate says and in whatever order the
+// bodies were learnt, and a search reads about log2(count) partitions at
+// most, also when the estimate is far off. On bodies out of order what was
+// learnt changes no answer.
 #include "CraftedFiles.h"
 #include "SeekTesting.h"
 
@@ -12,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -118,6 +122,14 @@ void expectEveryBodyFound(const Case& c, Provider& provider, long long (*hint)(u
         offsets.push_back(starts[i] + c.sizes[i] - 1);
         offsets.push_back(starts[i] + c.sizes[i] / 2);
     }
+    // Then the same offsets shuffled, twice: the bodies are learnt in no
+    // order, and the second round finds most of them in what was learnt.
+    std::vector<unsigned long long> shuffled = offsets;
+    std::mt19937 random(7);
+    for (int round = 0; round < 2; ++round) {
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        offsets.insert(offsets.end(), shuffled.begin(), shuffled.end());
+    }
     // Two reads per halving, and the estimate and the last one.
     const unsigned int bound = 2 * static_cast<unsigned int>(std::ceil(std::log2(c.sizes.size() + 1))) + 2;
     for (unsigned long long offset : offsets) {
@@ -191,6 +203,37 @@ TEST(PartitionSearch, SearchesLeaveTheEstimateAsLearnt)
         const unsigned long long start = found->partitionPack().bodyOffset();
         EXPECT_LE(start, offset);
         EXPECT_LT(offset - start, start < 4000 ? 100u : 1000u);
+    }
+}
+
+TEST(PartitionSearch, BodiesOutOfOrderGiveTheAnswersOfAFreshSearch)
+{
+    // BodyOffsets that fall back, jump ahead or overlap an earlier body: the
+    // search with a fixed count answers from its hint alone, so a provider
+    // that has learnt every body answers as a new one does.
+    const std::vector<std::pair<unsigned long long, unsigned long long>> bodies = {
+        {0, 100}, {100, 100}, {1000, 100}, {200, 100}, {300, 100}, {250, 100}, {400, 100}, {400, 0}, {500, 100}};
+    std::vector<PartitionPlan> plans = {partition(2, 0, 0)};
+    for (const auto& body : bodies)
+        plans.push_back(partition(3, body.first, body.second));
+    plans.push_back(partition(4, 0, 0));
+    Opened opened(craftFile(plans), true);
+    MXFIO::Reader2& reader = static_cast<MXFIO::Reader2&>(*opened.reader);
+    ASSERT_TRUE(reader.loadRIP());
+    VelmoraTest::ImmediatePollProfile* profile = new VelmoraTest::ImmediatePollProfile;
+    profile->editUnits = 1;
+    SharedPtr<MXFIO::ContentStorageProfile> shared(profile, true);
+    MXFIO::FixedEditUnitCountPartitionProvider learnt(reader, *reader.rip(), 1, shared);
+    for (long long hint = 0; hint < static_cast<long long>(bodies.size()); ++hint)
+        learnt.partitionFor(~0ULL, hint);
+    for (int round = 0; round < 2; ++round) {
+        for (unsigned long long offset = 0; offset < 1200; offset += 10) {
+            for (long long hint = 0; hint < static_cast<long long>(bodies.size()); ++hint) {
+                SCOPED_TRACE("offset " + std::to_string(offset) + " hint " + std::to_string(hint));
+                MXFIO::FixedEditUnitCountPartitionProvider fresh(reader, *reader.rip(), 1, shared);
+                EXPECT_EQ(fresh.partitionFor(offset, hint), learnt.partitionFor(offset, hint));
+            }
+        }
     }
 }
 
