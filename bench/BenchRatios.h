@@ -19,6 +19,16 @@
 
 namespace BenchRatios {
 
+// The median of v; NaN when empty.
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 class Reporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -29,10 +39,13 @@ public:
             const std::string name = key(run);
             const double seconds =
                 run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_[name].seconds = seconds;
+            if (run.run_type == Run::RT_Aggregate) {
+                Median& aggregate = aggregates_[name][run.aggregate_name];
+                aggregate.seconds = seconds;
                 for (const auto& c : run.counters)
-                    medians_[name].counters[c.first] = c.second.value;
+                    aggregate.counters[c.first] = c.second.value;
+                if (run.aggregate_name == "median")
+                    medians_[name] = aggregate;
             } else if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
                 samples_[name].push_back(seconds);
                 for (const auto& c : run.counters)
@@ -69,6 +82,21 @@ public:
         return c == s->second.end() ? NAN : median(c->second);
     }
 
+    // A user counter of one aggregate over the repetitions ("min", "max" when
+    // the benchmark computes them); NaN when absent.
+    double aggregateCounter(const std::string& name, const std::string& aggregate,
+                            const std::string& counterName) const
+    {
+        auto a = aggregates_.find(name);
+        if (a == aggregates_.end())
+            return NAN;
+        auto m = a->second.find(aggregate);
+        if (m == a->second.end())
+            return NAN;
+        auto c = m->second.counters.find(counterName);
+        return c == m->second.counters.end() ? NAN : c->second;
+    }
+
     // Prints "label: a / b = ratio" from the medians, when both ran.
     bool printRatio(const char* label, const std::string& a, const std::string& b,
                     const char* goal = "") const
@@ -88,18 +116,12 @@ public:
     }
 
 private:
-    static double median(std::vector<double> v)
-    {
-        std::sort(v.begin(), v.end());
-        const std::size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
-
     struct Median {
         double seconds = NAN;
         std::map<std::string, double> counters;
     };
     std::map<std::string, Median> medians_;
+    std::map<std::string, std::map<std::string, Median>> aggregates_;
     std::map<std::string, std::vector<double>> samples_;
     std::map<std::string, std::map<std::string, std::vector<double>>> counterSamples_;
 };

@@ -2,12 +2,14 @@
 // units (300 per body partition, each partition with the index segment of its
 // edit units, partitions of uneven size), made at start in the temporary
 // directory and removed at exit. Measures, warm, the lookup of an edit unit's
-// stream offset in the index, the lookup of the partition that holds it, and
+// stream offset in the index (at random edit units of the whole file and of
+// each tenth), the lookup of the partition that holds it, and
 // EssenceReader::seek plus the first element at random edit units of each
-// tenth of the file against pread() of the same bytes into page-aligned
-// memory. Before the benchmarks it measures what the index takes in memory
-// per entry once every segment of the larger file is read. Prints the ratios
-// of the medians at the end.
+// tenth, each seek paired with pread() of the same bytes into page-aligned
+// memory, and the first and last tenth in turns in one run. Before the
+// benchmarks it measures what the index takes in memory per entry once every
+// segment of the larger file is read. Prints the ratios of the medians at the
+// end.
 #include "BenchFiles.h"
 #include "BenchRatios.h"
 
@@ -22,6 +24,7 @@
 #include <malloc.h>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 
@@ -75,6 +78,19 @@ std::vector<long long> editUnits(long long count, long long tenth)
     return units;
 }
 
+// One of each per file, made in main before any benchmark and kept for all:
+// one made after another was freed would find its index in the blocks the
+// other left, spread over the heap, and each run would measure another
+// layout.
+template <typename Kept> Kept& kept(long long editUnits)
+{
+    static std::map<long long, std::unique_ptr<Kept>> made;
+    std::unique_ptr<Kept>& k = made[editUnits];
+    if (!k)
+        k.reset(new Kept(file(editUnits)));
+    return *k;
+}
+
 // A reader and a Seeker on it with every segment and partition read once.
 struct WarmSeeker {
     explicit WarmSeeker(const EssenceFile& f)
@@ -97,8 +113,22 @@ struct WarmSeeker {
 void BM_Lookup(benchmark::State& state)
 {
     EssenceFile& f = file(state.range(0));
-    WarmSeeker warm(f);
+    WarmSeeker& warm = kept<WarmSeeker>(state.range(0));
     const std::vector<long long> units = editUnits(f.editUnits(), -1);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        unsigned long long offset = 0;
+        benchmark::DoNotOptimize(warm.seeker.editUnitToStreamOffset(units[i++ % units.size()], offset));
+        benchmark::DoNotOptimize(offset);
+    }
+}
+
+// As BM_Lookup at random edit units of one tenth of the file.
+void BM_LookupByTenth(benchmark::State& state)
+{
+    EssenceFile& f = file(state.range(0));
+    WarmSeeker& warm = kept<WarmSeeker>(state.range(0));
+    const std::vector<long long> units = editUnits(f.editUnits(), state.range(1));
     std::size_t i = 0;
     for (auto _ : state) {
         unsigned long long offset = 0;
@@ -110,7 +140,7 @@ void BM_Lookup(benchmark::State& state)
 void BM_PartitionFor(benchmark::State& state)
 {
     EssenceFile& f = file(state.range(0));
-    WarmSeeker warm(f);
+    WarmSeeker& warm = kept<WarmSeeker>(state.range(0));
     const std::vector<long long> units = editUnits(f.editUnits(), -1);
     std::vector<unsigned long long> offsets(units.size());
     for (std::size_t i = 0; i < units.size(); ++i)
@@ -123,42 +153,110 @@ void BM_PartitionFor(benchmark::State& state)
     }
 }
 
-// Seek plus the first element at random edit units of one tenth.
+// Seek plus the first element, and pread() of the picture element's key,
+// length and value into page-aligned memory, at the same edit units: the
+// file opened once, every segment read once, so that the measure is the seek
+// and not the first read of the index.
+class SeekAndPread {
+public:
+    explicit SeekAndPread(const EssenceFile& f)
+        : file_(f), opened_(f, 1 << 16), fd_(::open(f.path().c_str(), O_RDONLY)), buffer_(f.largestElement() + 20)
+    {
+        for (long long e = 0; e < f.editUnits(); e += static_cast<long long>(PER_PARTITION))
+            opened_.essence->seek(Templates::Rational<long long>(e, 25));
+    }
+    ~SeekAndPread() { ::close(fd_); }
+
+    // The seconds of each at editUnit, the pread first when asked, so that
+    // neither always finds the other's bytes in the caches; false on a
+    // failure.
+    bool measure(long long editUnit, bool preadFirst, double& seek, double& pread)
+    {
+        bool read = true;
+        if (preadFirst)
+            read = timedPread(editUnit, pread);
+        seek = BenchFiles::seekAndFirstElement(opened_, editUnit);
+        if (!preadFirst)
+            read = timedPread(editUnit, pread);
+        return read && seek >= 0;
+    }
+
+private:
+    bool timedPread(long long editUnit, double& seconds)
+    {
+        const unsigned long long e = static_cast<unsigned long long>(editUnit);
+        const double start = now();
+        const ssize_t n =
+            ::pread(fd_, buffer_.data(), file_.pictureKLVBytes(e), static_cast<off_t>(file_.offsets()[e]));
+        seconds = now() - start;
+        return n == static_cast<ssize_t>(file_.pictureKLVBytes(e));
+    }
+
+    const EssenceFile& file_;
+    BenchFiles::Opened opened_;
+    int fd_;
+    BenchRatios::PageBuffer buffer_;
+};
+
+// Per iteration one seek and one pread at random edit units of one tenth; the
+// time is the seek's. Counters, the medians over the iterations: seek_us,
+// pread_us, and beyond_us of each seek less the pread of the same bytes.
 void BM_Seek(benchmark::State& state)
 {
     EssenceFile& f = file(state.range(0));
-    BenchFiles::Opened opened(f, 1 << 16);
-    // Every segment read once: the measure is the seek, not the first read of the index.
-    for (long long e = 0; e < f.editUnits(); e += static_cast<long long>(PER_PARTITION))
-        opened.essence->seek(Templates::Rational<long long>(e, 25));
+    SeekAndPread& measured = kept<SeekAndPread>(state.range(0));
     const std::vector<long long> units = editUnits(f.editUnits(), state.range(1));
+    std::vector<double> seeks, preads, beyond;
     std::size_t i = 0;
     for (auto _ : state) {
-        const double seconds = BenchFiles::seekAndFirstElement(opened, units[i++ % units.size()]);
-        if (seconds < 0)
-            state.SkipWithError("no element after the seek");
-        state.SetIterationTime(seconds < 0 ? 0 : seconds);
+        double seek = 0, pread = 0;
+        if (!measured.measure(units[i % units.size()], i % 2 != 0, seek, pread))
+            state.SkipWithError("no element after the seek, or a short read");
+        ++i;
+        state.SetIterationTime(seek);
+        seeks.push_back(seek);
+        preads.push_back(pread);
+        beyond.push_back(seek - pread);
     }
+    state.counters["seek_us"] = BenchRatios::median(seeks) * 1e6;
+    state.counters["pread_us"] = BenchRatios::median(preads) * 1e6;
+    state.counters["beyond_us"] = BenchRatios::median(beyond) * 1e6;
 }
 
-// pread() of the picture element's key, length and value at the same edit units.
-void BM_Pread(benchmark::State& state)
+// The first and the last tenth in turns in one run, each edit unit measured
+// as in BM_Seek, which tenth goes first and whether the pread goes first
+// alternating. Counters: first_us and last_us, the medians of seek less
+// pread in each tenth, their ratio last_first, and mean_last_first, that of
+// the means.
+void BM_SeekFirstLast(benchmark::State& state)
 {
     EssenceFile& f = file(state.range(0));
-    const int fd = ::open(f.path().c_str(), O_RDONLY);
-    BenchRatios::PageBuffer buffer(f.largestElement() + 20);
-    const std::vector<long long> units = editUnits(f.editUnits(), state.range(1));
+    SeekAndPread& measured = kept<SeekAndPread>(state.range(0));
+    const std::vector<long long> tenths[2] = {editUnits(f.editUnits(), 0), editUnits(f.editUnits(), 9)};
+    std::vector<double> beyond[2];
     std::size_t i = 0;
     for (auto _ : state) {
-        const unsigned long long e = static_cast<unsigned long long>(units[i++ % units.size()]);
-        const double start = now();
-        const ssize_t n =
-            ::pread(fd, buffer.data(), f.pictureKLVBytes(e), static_cast<off_t>(f.offsets()[e]));
-        state.SetIterationTime(now() - start);
-        if (n != static_cast<ssize_t>(f.pictureKLVBytes(e)))
-            state.SkipWithError("short read");
+        double spent = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const int tenth = (turn + static_cast<int>(i % 2)) % 2;
+            double seek = 0, pread = 0;
+            if (!measured.measure(tenths[tenth][i % tenths[tenth].size()], i / 2 % 2 != 0, seek, pread))
+                state.SkipWithError("no element after the seek, or a short read");
+            spent += seek;
+            beyond[tenth].push_back(seek - pread);
+        }
+        ++i;
+        state.SetIterationTime(spent);
     }
-    ::close(fd);
+    const double first = BenchRatios::median(beyond[0]), last = BenchRatios::median(beyond[1]);
+    state.counters["first_us"] = first * 1e6;
+    state.counters["last_us"] = last * 1e6;
+    state.counters["last_first"] = last / first;
+    // The same of the means, which a slow path in a few seeks would move.
+    const auto mean = [](const std::vector<double>& v) {
+        return std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+    };
+    state.counters["mean_last_first"] = mean(beyond[1]) / mean(beyond[0]);
 }
 
 // Heap bytes per index entry once every segment of the file is in a cache:
@@ -193,19 +291,39 @@ void byTenth(benchmark::internal::Benchmark* b)
     b->Args({SMALL, 0})->Args({SMALL, 9});
     for (long long tenth = 0; tenth < 10; ++tenth)
         b->Args({LARGE, tenth});
-    b->Unit(benchmark::kMicrosecond)->Iterations(4000)->UseManualTime();
+}
+
+double least(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+double most(const std::vector<double>& v)
+{
+    return *std::max_element(v.begin(), v.end());
 }
 
 } // namespace
 
 BENCHMARK(BM_Lookup)->Arg(SMALL)->Arg(LARGE);
+BENCHMARK(BM_LookupByTenth)->Apply(byTenth)->MinTime(0.2);
 BENCHMARK(BM_PartitionFor)->Arg(SMALL)->Arg(LARGE);
-BENCHMARK(BM_Seek)->Apply(byTenth);
-BENCHMARK(BM_Pread)->Apply(byTenth);
+BENCHMARK(BM_Seek)->Apply(byTenth)->Unit(benchmark::kMicrosecond)->Iterations(4000)->UseManualTime();
+BENCHMARK(BM_SeekFirstLast)
+    ->Arg(SMALL)
+    ->Arg(LARGE)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(16000)
+    ->UseManualTime()
+    ->ComputeStatistics("min", least)
+    ->ComputeStatistics("max", most);
 
 int main(int argc, char** argv)
 {
-    // Measured before any benchmark runs, so that no pool holds cells yet.
+    for (long long editUnits : {SMALL, LARGE}) {
+        kept<WarmSeeker>(editUnits);
+        kept<SeekAndPread>(editUnits);
+    }
+    // Measured before any benchmark runs, so that no pool holds free cells.
     double perEntry = 0, withGOP = 0;
     indexBytesPerEntry(file(LARGE), perEntry, withGOP);
     return BenchRatios::runAndPrint(argc, argv, [&](const BenchRatios::Reporter& reporter) {
@@ -215,20 +333,42 @@ int main(int argc, char** argv)
                             " (goal at most 2)");
         reporter.printRatio("partition lookup, 10^6 entries against 10^4", "BM_PartitionFor" + large,
                             "BM_PartitionFor" + small, " (goal at most 2)");
+        for (const char* tenth : {"/0", "/9"})
+            reporter.printRatio(tenth[1] == '0' ? "index lookup by tenth, 10^6 entries against 10^4, first tenth"
+                                                : "index lookup by tenth, 10^6 entries against 10^4, last tenth",
+                                "BM_LookupByTenth" + large + tenth, "BM_LookupByTenth" + small + tenth,
+                                " (goal at most 2)");
+        for (const std::string& n : {small, large})
+            reporter.printRatio("index lookup by tenth, last tenth against first", "BM_LookupByTenth" + n + "/9",
+                                "BM_LookupByTenth" + n + "/0");
         for (const std::string& n : {small, large}) {
             const std::string seek9 = "BM_Seek" + n + "/9", seek0 = "BM_Seek" + n + "/0";
-            const std::string pread9 = "BM_Pread" + n + "/9", pread0 = "BM_Pread" + n + "/0";
-            reporter.printRatio("seek, last tenth against first", seek9, seek0);
-            reporter.printRatio("pread, last tenth against first", pread9, pread0);
-            // What the seek costs beyond reading the same bytes.
-            const double last = reporter.seconds(seek9) - reporter.seconds(pread9);
-            const double first = reporter.seconds(seek0) - reporter.seconds(pread0);
-            if (last == last && first == first && first > 0)
-                std::printf("seek beyond pread at %s entries, last tenth against first: %.2f (goal at most 1.1)\n",
-                            n.c_str() + 1, last / first);
+            const double seek = reporter.counter(seek9, "seek_us") / reporter.counter(seek0, "seek_us");
+            const double pread = reporter.counter(seek9, "pread_us") / reporter.counter(seek0, "pread_us");
+            const double beyond = reporter.counter(seek9, "beyond_us") / reporter.counter(seek0, "beyond_us");
+            if (seek == seek && pread == pread && beyond == beyond)
+                std::printf("at %s entries, last tenth against first, medians per seek: seek %.2f, pread %.2f, "
+                            "seek beyond pread %.2f\n",
+                            n.c_str() + 1, seek, pread, beyond);
+            // Both tenths in turns in one run: the steadier figure.
+            const std::string both = "BM_SeekFirstLast" + n;
+            const double ratio = reporter.counter(both, "last_first");
+            if (ratio != ratio)
+                continue;
+            std::printf("seek beyond pread at %s entries, last tenth against first, in turns: %.2f", n.c_str() + 1,
+                        ratio);
+            const double low = reporter.aggregateCounter(both, "min", "last_first");
+            const double high = reporter.aggregateCounter(both, "max", "last_first");
+            if (low == low && high == high)
+                std::printf(" (%.2f to %.2f over the repetitions)", low, high);
+            std::printf(", %.2f us against %.2f us, of the means %.2f (goal at most 1.1)\n",
+                        reporter.counter(both, "last_us"), reporter.counter(both, "first_us"),
+                        reporter.counter(both, "mean_last_first"));
         }
-        reporter.printRatio("seek against pread, 10^6 entries, first tenth", "BM_Seek" + large + "/0",
-                            "BM_Pread" + large + "/0");
+        const std::string first = "BM_Seek" + large + "/0";
+        const double against = reporter.counter(first, "seek_us") / reporter.counter(first, "pread_us");
+        if (against == against)
+            std::printf("seek against pread, 10^6 entries, first tenth, medians per seek: %.2f\n", against);
         std::printf("index memory: %.1f bytes per entry against 11 in the file: %.1fx (goal at most 96 bytes)\n",
                     perEntry, perEntry / 11);
         std::printf("  with the GOP records derived (each entry a GOP of its own here): %.1f bytes per entry\n",
