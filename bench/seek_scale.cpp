@@ -110,11 +110,13 @@ struct WarmSeeker {
     MXFIO::Seeker seeker;
 };
 
-void BM_Lookup(benchmark::State& state)
+// Warm lookups of the stream offset at random edit units of one tenth, or
+// of the whole file for a tenth of -1.
+void lookups(benchmark::State& state, long long tenth)
 {
     EssenceFile& f = file(state.range(0));
     WarmSeeker& warm = kept<WarmSeeker>(state.range(0));
-    const std::vector<long long> units = editUnits(f.editUnits(), -1);
+    const std::vector<long long> units = editUnits(f.editUnits(), tenth);
     std::size_t i = 0;
     for (auto _ : state) {
         unsigned long long offset = 0;
@@ -123,18 +125,14 @@ void BM_Lookup(benchmark::State& state)
     }
 }
 
-// As BM_Lookup at random edit units of one tenth of the file.
+void BM_Lookup(benchmark::State& state)
+{
+    lookups(state, -1);
+}
+
 void BM_LookupByTenth(benchmark::State& state)
 {
-    EssenceFile& f = file(state.range(0));
-    WarmSeeker& warm = kept<WarmSeeker>(state.range(0));
-    const std::vector<long long> units = editUnits(f.editUnits(), state.range(1));
-    std::size_t i = 0;
-    for (auto _ : state) {
-        unsigned long long offset = 0;
-        benchmark::DoNotOptimize(warm.seeker.editUnitToStreamOffset(units[i++ % units.size()], offset));
-        benchmark::DoNotOptimize(offset);
-    }
+    lookups(state, state.range(1));
 }
 
 void BM_PartitionFor(benchmark::State& state)

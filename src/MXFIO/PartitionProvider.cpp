@@ -73,6 +73,7 @@ struct BaseRandomPartitionProvider::Impl {
     // are out of order or overlap, so that the search alone answers.
     Templates::vector<unsigned long long> starts;
     Templates::vector<Extent> extents;
+    double bodiesPerByte = 0;
     std::size_t sized = 0;
     std::size_t sizedSince = 0;
     std::size_t searchesSince = 0;
@@ -84,8 +85,21 @@ Partition* BaseRandomPartitionProvider::Impl::fromTable(unsigned long long strea
     std::size_t n = starts.size();
     if (n == 0 || streamOffset < starts[0])
         return nullptr;
-    // The last start at or before the offset, by halves without a branch.
     const unsigned long long* base = starts.data();
+    // Where the offset would lie were the bodies of one size: when the starts
+    // around that place enclose it, only they are bisected.
+    const std::size_t window = 16;
+    if (n > 2 * window) {
+        const double at = static_cast<double>(streamOffset - starts[0]) * bodiesPerByte;
+        const std::size_t guess = at < static_cast<double>(n - 1) ? static_cast<std::size_t>(at) : n - 1;
+        const std::size_t from = guess > window ? guess - window : 0;
+        const std::size_t to = std::min(n, guess + window);
+        if (starts[from] <= streamOffset && (to == n || streamOffset < starts[to])) {
+            base += from;
+            n = to - from;
+        }
+    }
+    // The last start at or before the offset, by halves without a branch.
     while (n > 1) {
         const std::size_t half = n / 2;
         base = base[half] <= streamOffset ? base + half : base;
@@ -118,6 +132,10 @@ void BaseRandomPartitionProvider::Impl::rebuildTable()
             extents.push_back(Extent{k.size, k.partition});
         }
     }
+    // Starts rise strictly: each body before the last holds a byte.
+    bodiesPerByte = starts.size() < 2 ? 0
+                                      : static_cast<double>(starts.size() - 1) /
+                                            static_cast<double>(starts.back() - starts.front());
 }
 
 BaseRandomPartitionProvider::BaseRandomPartitionProvider(Reader2& reader, const Packs::RandomIndexPack& rip,

@@ -2,8 +2,8 @@
 // every body lead to that body's partition, offsets between and past the
 // bodies to none, whatever the estimate says and in whatever order the
 // bodies were learnt, and a search reads about log2(count) partitions at
-// most, also when the estimate is far off. On bodies out of order what was
-// learnt changes no answer.
+// most, also when the estimate is far off. On bodies out of order a search
+// with a fixed count answers as a new provider does, whatever it learnt.
 #include "CraftedFiles.h"
 #include "SeekTesting.h"
 
