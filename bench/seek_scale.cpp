@@ -211,7 +211,7 @@ void BM_Seek(benchmark::State& state)
         if (!measured.measure(units[i % units.size()], i % 2 != 0, seek, pread))
             state.SkipWithError("no element after the seek, or a short read");
         ++i;
-        state.SetIterationTime(seek);
+        state.SetIterationTime(seek < 0 ? 0 : seek);
         seeks.push_back(seek);
         preads.push_back(pread);
         beyond.push_back(seek - pread);
@@ -240,7 +240,7 @@ void BM_SeekFirstLast(benchmark::State& state)
             double seek = 0, pread = 0;
             if (!measured.measure(tenths[tenth][i % tenths[tenth].size()], i / 2 % 2 != 0, seek, pread))
                 state.SkipWithError("no element after the seek, or a short read");
-            spent += seek;
+            spent += seek < 0 ? 0 : seek;
             beyond[tenth].push_back(seek - pread);
         }
         ++i;
