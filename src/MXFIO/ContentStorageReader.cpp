@@ -8,6 +8,7 @@
 #include "MXFIO/ContentStorageReaderHelpers.h"
 #include "MXFIO/ElementEssenceReader.h"
 #include "MXFIO/EssenceElementKeys.h"
+#include "MXFIO/GrowingSource_impl.h"
 #include "MXFIO/Partition.h"
 #include "MXFIO/Reader2.h"
 #include "MXFIO/PartitionProvider.h"
@@ -60,11 +61,6 @@ template <typename E, typename M>
 
 // Neither 0/1 nor negative.
 bool known(const Rational<long long>& r) { return r.numerator() > 0; }
-
-unsigned long long sourceEnd(DataIO::RandomAccessDataSource& source)
-{
-    return source.absoluteOffset() + source.remaining();
-}
 
 // Finds the file descriptor of a track, by its TrackID or by a data
 // definition.
@@ -404,7 +400,7 @@ struct ContentStorageReader::Impl {
             // beyond a truncated file) has nothing to read.
             const unsigned long long bodyOffset = current->partitionPack().bodyOffset();
             if (streamOffset >= bodyOffset &&
-                saturatingAdd(current->bodyAbsoluteOffset(), streamOffset - bodyOffset) >= sourceEnd(source())) {
+                saturatingAdd(current->bodyAbsoluteOffset(), streamOffset - bodyOffset) >= dataEnd(source())) {
                 current = nullptr;
                 return false;
             }
@@ -492,14 +488,9 @@ struct ContentStorageReader::Impl {
 
     // Nothing more will be written: the host's source knows its final size
     // and every byte of it is there.
-    bool finalData() const
-    {
-        DataIO::StreamingDataSource* growing = dynamic_cast<DataIO::StreamingDataSource*>(&source());
-        unsigned long long size = 0;
-        // Only a streaming source can still grow: the bytes of any other are
-        // all there is, whether or not the file has a footer.
-        return growing == nullptr || (growing->finalSize(size) && size <= sourceEnd(source()));
-    }
+    // Only a streaming source can still grow: the bytes of any other are all
+    // there is, whether or not the file has a footer.
+    bool finalData() const { return !stillGrowing(source()); }
 
     // The elements of a content package are learnt from the first one, once
     // it is wholly written.
@@ -620,7 +611,7 @@ struct ContentStorageReader::Impl {
     {
         for (;;) {
             const unsigned long long at = source().absoluteOffset();
-            const unsigned long long end = sourceEnd(source());
+            const unsigned long long end = dataEnd(source());
             Templates::auto_ptr<KLV::Packet> packet;
             try {
                 packet = current->nextBodyKLV(maxSkip);
