@@ -2,8 +2,9 @@
 // file walked KLV by KLV from its first partition pack, the partitions'
 // areas, and the index table segments in their index areas, parsed item by
 // item. It answers only where the file leaves no doubt: a walk that covers
-// every byte, partitions whose areas end on KLV boundaries, one answer from
-// every segment that holds an edit unit.
+// every byte, partitions whose areas end on KLV boundaries, packs and a RIP
+// whose partition offsets are where the packs are, one answer from every
+// segment that holds an edit unit.
 #pragma once
 
 #include <cstddef>
@@ -88,6 +89,7 @@ inline bool isFill(const uint8_t* k)
             return false;
     return true;
 }
+inline bool isRIP(const uint8_t* k) { return prefix(k, "060e2b34020501010d010201") && k[12] == 0x01 && k[13] == 0x11; }
 inline bool isSegment(const uint8_t* k)
 {
     return prefix(k, "060e2b34025301010d010201") && k[12] == 0x01 && k[13] == 0x10 && k[14] == 0x01;
@@ -214,6 +216,7 @@ private:
             ++at;
         if (at + 16 > size_ || at > 65536)
             return false;
+        runIn_ = at;
         while (at < size_) {
             if (size_ - at < 17)
                 return false;
@@ -235,10 +238,43 @@ private:
         return true;
     }
 
+    // The pack at a partition offset (from the first pack), or null.
+    const Klv* packAt(unsigned long long offset) const
+    {
+        const Klv* k = offset <= size_ - runIn_ ? klvAt(runIn_ + offset) : nullptr;
+        return k && isPartitionPack(k->key) ? k : nullptr;
+    }
+
+    // The reader finds partitions through the offsets the packs and the RIP
+    // state: those must be where the packs are.
+    bool offsetsAgree() const
+    {
+        for (const Klv& k : klvs_) {
+            const unsigned long long valueAt = valueOf(k);
+            if (isPartitionPack(k.key)) {
+                if (k.end - valueAt < 88)
+                    return false;
+                const uint8_t* v = data_ + valueAt;
+                const unsigned long long footer = be(v + 24, 8);
+                if (be(v + 8, 8) != k.offset - runIn_ || (footer != 0 && !packAt(footer)))
+                    return false;
+            } else if (isRIP(k.key)) {
+                for (unsigned long long e = valueAt; k.end - e >= 16; e += 12) {
+                    const Klv* pack = packAt(be(data_ + e + 4, 8));
+                    if (!pack || pack->end - valueOf(*pack) < 88 || be(data_ + valueOf(*pack) + 60, 4) != be(data_ + e, 4))
+                        return false;
+                }
+            }
+        }
+        return true;
+    }
+
     // The index and body areas of every partition, and the segments of the
     // index areas.
     bool areas()
     {
+        if (!offsetsAgree())
+            return false;
         for (size_t i = 0; i < klvs_.size(); ++i) {
             const Klv& pack = klvs_[i];
             if (!isPartitionPack(pack.key))
@@ -373,6 +409,7 @@ private:
     const uint8_t* data_;
     size_t size_;
     bool clean_ = false;
+    unsigned long long runIn_ = 0;
     std::vector<Klv> klvs_;
     std::map<unsigned long long, size_t> byOffset_;
     std::vector<Partition> partitions_;
