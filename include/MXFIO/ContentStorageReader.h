@@ -72,8 +72,10 @@ public:
     // written, as a packet with the clip's key, BER length size and key
     // offset; `from` moves past them. Null when there are none yet (then
     // waitingForData), or once complete: the clip's end is known and
-    // reached. While following, the clip's length may still be the writer's
-    // placeholder 0; otherwise the value runs to valueStart + length.
+    // reached, or nothing more will be written. While following, the clip's
+    // length may still be the writer's placeholder 0; otherwise the value
+    // runs to valueStart + length, and the last piece keeps that end when
+    // the data stops short of it.
     Templates::auto_ptr<KLV::Packet> clipPiece(const KLV::Key& key, unsigned long long keyOffset,
                                                unsigned long long valueStart, unsigned long long length,
                                                unsigned long long& from, bool& complete);

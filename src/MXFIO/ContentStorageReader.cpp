@@ -35,6 +35,7 @@
 #include "Metadata/Structural/Visitors/MetadataSetVisitor.h"
 #include "Templates/WideText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -1059,10 +1060,13 @@ Templates::auto_ptr<KLV::Packet> ContentStorageReader::clipPiece(const KLV::Key&
         m.waiting = !complete;
         return Templates::auto_ptr<KLV::Packet>();
     }
+    // The last piece runs to where the clip says it ends: one cut short by
+    // the end of the data reads short, as any KLV cut short does.
+    const unsigned long long pieceEnd = complete ? std::max(end, clip.statedEnd()) : end;
     m.source().seek(from);
     const unsigned char berLength = static_cast<unsigned char>(valueStart - keyOffset - 16);
-    Templates::auto_ptr<KLV::Packet> piece(new KLV::Packet(key, berLength, end - from, m.source(), keyOffset));
-    from = end;
+    Templates::auto_ptr<KLV::Packet> piece(new KLV::Packet(key, berLength, pieceEnd - from, m.source(), keyOffset));
+    from = pieceEnd;
     return piece;
 }
 

@@ -94,6 +94,8 @@ Reader2& providerReader(Seeker& seeker)
 // ---------------------------------------------------------------------------
 // OpenClip
 
+unsigned long long OpenClip::statedEnd() const { return length_ != 0 ? saturatingAdd(valueStart_, length_) : written_; }
+
 OpenClip::OpenClip(unsigned long long keyOffset, unsigned long long valueStart, unsigned long long length)
     : keyOffset_(keyOffset), valueStart_(valueStart), length_(length), written_(valueStart)
 {
@@ -117,7 +119,8 @@ void OpenClip::update(DataIO::RandomAccessDataSource& source, bool finalData)
     if (length_ != 0) {
         const unsigned long long clipEnd = saturatingAdd(valueStart_, length_);
         written_ = std::max(written_, std::min(clipEnd, end));
-        complete_ = end >= clipEnd;
+        // Nothing more will come to a clip cut short by the end of the data.
+        complete_ = end >= clipEnd || finalData;
         return;
     }
     scan(source, end);
