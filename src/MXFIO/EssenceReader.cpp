@@ -251,6 +251,7 @@ struct EssenceReader::Impl {
         for (EssenceTrack& t : tracks)
             t.current = t.clips.begin();
         keyToTrack.clear();
+        numberToTrack.clear();
         orderPending = false;
         for (const auto& c : containers)
             orderPending = orderPending || c.second->elements().empty();
