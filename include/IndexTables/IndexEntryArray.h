@@ -13,6 +13,10 @@ class Value;
 }
 namespace IndexTables {
 
+namespace Detail {
+struct EntryStorage;
+}
+
 class IndexEntryArray {
 public:
     VELMORA_CLASS_ALLOCATION
@@ -42,6 +46,8 @@ public:
     void remove(unsigned int i);
 
 private:
+    // The index cache's lookup keeps where the entries lie.
+    friend struct Detail::EntryStorage;
     struct Impl;
     Impl* impl_;
 };

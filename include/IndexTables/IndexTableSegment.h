@@ -28,6 +28,10 @@ class UUID;
 }
 namespace IndexTables {
 
+namespace Detail {
+struct EntryStorage;
+}
+
 // The local tags of the segment's items.
 class IndexTableLocalTag {
 public:
@@ -132,6 +136,10 @@ public:
 protected:
     struct Impl;
     Impl* impl_;
+
+private:
+    // The index cache's lookup keeps where the entries lie.
+    friend struct Detail::EntryStorage;
 };
 
 } // namespace IndexTables

@@ -18,6 +18,10 @@ class Reader2;
 
 using SegmentPtr = Templates::SharedPtr<IndexTables::IndexTableSegment>;
 
+namespace Detail {
+struct CachedEntry;
+}
+
 class IndexTableProvider {
 public:
     virtual ~IndexTableProvider() {}
@@ -51,14 +55,17 @@ public:
     void add(SegmentPtr segment) override;
     // The last segment starting at or before the edit unit (else the first)
     // and then the ones before it: the first that holds the edit unit or is
-    // open-ended. Found by bisection; only segments that overlap the next
-    // one, or are open-ended, are looked at past the first. The start and
-    // duration of a segment are taken when it is added.
+    // open-ended. Found where the mean segment length puts it, else by
+    // bisection; only segments that overlap the next one, or are
+    // open-ended, are looked at past the first. The start and duration of a
+    // segment are taken when it is added.
     SegmentPtr segment(long long editUnit) override;
     SegmentPtr lastSegment() override;
     unsigned long long size() const;
 
 private:
+    // The Seeker's warm lookup reads the cache's table of segments.
+    friend struct Detail::CachedEntry;
     struct Impl;
     Impl* impl_;
 };

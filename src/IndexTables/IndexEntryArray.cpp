@@ -1,6 +1,8 @@
 #include "IndexTables/IndexEntryArray.h"
 
+#include "IndexTables/EntryStorage_impl.h"
 #include "IndexTables/IndexTableSegmentCommonArray_impl.h"
+#include "IndexTables/IndexTableSegment_impl.h"
 
 namespace Velmora {
 namespace IndexTables {
@@ -82,6 +84,21 @@ void IndexEntryArray::remove(unsigned int i)
     if (i >= impl_->size())
         VELMORA_THROW(IndexOutOfBounds, "Trying to remove an element beyond the end of the data");
     impl_->erase(i);
+}
+
+Detail::EntryStorage Detail::EntryStorage::watch(const IndexTableSegment& segment)
+{
+    IndexTableSegment::Impl& d = *segment.impl_;
+    d.watched = true;
+    EntryStorage storage;
+    storage.start = d.indexStartPosition.value();
+    if (const IndexEntryArray* array = d.indexEntryArray) {
+        const IndexEntryArray::Impl& a = *array->impl_;
+        storage.count = a.size();
+        storage.pointers = !a.inBlock;
+        storage.entries = a.inBlock ? static_cast<const void*>(a.block) : static_cast<const void*>(a.entries.data());
+    }
+    return storage;
 }
 
 } // namespace IndexTables

@@ -4,6 +4,7 @@
 #include "DataIO/DataSink.h"
 #include "DataIO/Memory/MemoryDataSource.h"
 #include "Exceptions/Exceptions.h"
+#include "IndexTables/EntryStorage_impl.h"
 #include "IndexTables/IndexTableSegment_impl.h"
 #include "KLV/Key.h"
 #include "KLV/Packet.h"
@@ -244,6 +245,14 @@ const IndexTableSegment::Impl::ScalarItem* IndexTableSegment::Impl::scalarItem(c
     return nullptr;
 }
 
+std::atomic<unsigned long long> Detail::entryGenerationCounter{0};
+
+void IndexTableSegment::Impl::entriesChanged() const
+{
+    if (watched)
+        Detail::entryGenerationCounter.fetch_add(1, std::memory_order_relaxed);
+}
+
 unsigned long long IndexTableSegment::Impl::valueSize() const
 {
     unsigned long long size = 64;
@@ -399,6 +408,7 @@ const Types::Position& IndexTableSegment::indexStartPosition() const { return im
 void IndexTableSegment::indexStartPosition(Types::Position position)
 {
     storeValue(impl_->indexStartPosition, position);
+    impl_->entriesChanged();
 }
 
 const Types::Length& IndexTableSegment::indexDuration() const { return impl_->indexDuration; }
@@ -501,6 +511,7 @@ void IndexTableSegment::addIndexEntry(unsigned int i, const IndexEntry& entry)
 {
     if (impl_->indexEntryArray) {
         impl_->indexEntryArray->insertAt(i, entry);
+        impl_->entriesChanged();
         return;
     }
     const unsigned int nsl = impl_->hasSliceCount ? impl_->sliceCount.value() : 0;
@@ -516,6 +527,7 @@ void IndexTableSegment::addIndexEntry(unsigned int i, const IndexEntry& entry)
         new IndexEntryArray(static_cast<unsigned char>(nsl), static_cast<unsigned char>(npe)));
     array->insertAt(i, entry);
     impl_->indexEntryArray = array.release();
+    impl_->entriesChanged();
 }
 
 void IndexTableSegment::removeDeltaEntry(unsigned int i)
@@ -530,6 +542,7 @@ void IndexTableSegment::removeIndexEntry(unsigned int i)
     if (!impl_->indexEntryArray)
         VELMORA_THROW(IndexOutOfBounds, "Trying to remove element from empty indexEntryArray.");
     impl_->indexEntryArray->remove(i);
+    impl_->entriesChanged();
 }
 
 void IndexTableSegment::resetDeltaEntryArray()
@@ -542,6 +555,7 @@ void IndexTableSegment::resetIndexEntryArray()
 {
     delete impl_->indexEntryArray;
     impl_->indexEntryArray = nullptr;
+    impl_->entriesChanged();
     impl_->hasSliceCount = false;
     impl_->hasPosTableCount = false;
 }

@@ -32,6 +32,9 @@ struct IndexTableSegment::Impl {
     const ScalarItem* scalarItem(const Types::LocalTag& tag) const;
     // Size of the value field as serialize writes it.
     unsigned long long valueSize() const;
+    // After a change to the entries or the start: a lookup that keeps where
+    // the entries of a watched segment lie must look again.
+    void entriesChanged() const;
 
     unsigned char berLength;
     Types::UUID instanceUID;
@@ -52,6 +55,8 @@ struct IndexTableSegment::Impl {
     Templates::vector<UnknownElement> unknownElements;
     IndexTableSegmentListener* listener;
     ScalarItem scalarItems[9];
+    // Set once an index cache keeps where the entries lie.
+    bool watched = false;
 };
 
 } // namespace IndexTables

@@ -1,7 +1,9 @@
 #include "MXFIO/IndexTableProvider.h"
 
 #include "Exceptions/Exceptions.h"
+#include "IndexTables/EntryStorage_impl.h"
 #include "IndexTables/IndexTableSegmentWithGOPInfo.h"
+#include "MXFIO/CachedEntry_impl.h"
 #include "KLV/Packet.h"
 #include "MXFIO/Partition.h"
 #include "MXFIO/PositionArithmetic_impl.h"
@@ -60,6 +62,14 @@ void extent(const Templates::vector<SegmentPtr>& segments, bool smallestStart, l
                                                                      : static_cast<long long>(span);
 }
 
+// Grows geometrically, as insert would.
+template <typename T>
+void roomForOne(Templates::vector<T>& v)
+{
+    if (v.size() == v.capacity())
+        v.reserve(v.size() * 2 + 8);
+}
+
 // More than a partition pack, its fill and the key after it.
 const unsigned long long PACK_OVERLAP = 4096;
 
@@ -86,7 +96,10 @@ struct IndexTableCompleteCache::Impl {
     };
     using Segments = Templates::multimap<long long, Cached>;
 
-    Impl(unsigned int index, unsigned int body) : indexSID(index), bodySID(body) {}
+    Impl(unsigned int index, unsigned int body)
+        : indexSID(index), bodySID(body), generation(IndexTables::Detail::entryGeneration())
+    {
+    }
 
     void markOverlapping(Segments::iterator i)
     {
@@ -98,18 +111,67 @@ struct IndexTableCompleteCache::Impl {
         overlapping.insert(std::make_pair(i->first, i->second.segment));
     }
 
-    // The segments in the order of segments, with what a lookup compares,
-    // side by side: a lookup touches no segment that it does not return.
-    struct Span {
+    // What a lookup reads of a segment: its start, where its entries lie,
+    // and how many of them, from the first, lie where the cache answers
+    // with the segment and the entry is that of the edit unit.
+    struct Row {
         long long start;
+        const void* entries;
+        // 0 when the start moved since the segment was added.
+        unsigned int reach;
+        bool pointers;
+    };
+
+    // The rest of what the search compares, and the cached segment.
+    struct Span {
         long long duration;
         Segments::iterator at;
     };
 
+    // Where the entries of the segment at i lie now.
+    void fill(std::size_t i);
+    // Each row again, after a change to the entries of a watched segment.
+    void refill();
+
+    // The number of segments that start at or before the edit unit. The
+    // segments' mean length gives the place, exactly where they are even;
+    // a bisection on the side it shows finds it where that misses.
+    std::size_t startingBy(long long editUnit) const
+    {
+        const std::size_t n = rows.size();
+        if (n == 0 || editUnit < rows[0].start)
+            return 0;
+        const double ahead = static_cast<double>(static_cast<unsigned long long>(editUnit) -
+                                                 static_cast<unsigned long long>(rows[0].start)) *
+                             segmentsPerEditUnit;
+        const std::size_t guess = ahead >= static_cast<double>(n - 1) ? n - 1 : static_cast<std::size_t>(ahead);
+        if (rows[guess].start <= editUnit) {
+            if (guess + 1 == n || rows[guess + 1].start > editUnit)
+                return guess + 1;
+            return bisect(guess + 1, n, editUnit);
+        }
+        if (rows[guess - 1].start <= editUnit)
+            return guess;
+        return bisect(0, guess - 1, editUnit);
+    }
+    // The first position in [from, to) whose segment starts after the edit
+    // unit, else to.
+    std::size_t bisect(std::size_t from, std::size_t to, long long editUnit) const;
+
     unsigned int indexSID;
     unsigned int bodySID;
     Segments segments;
+    // The segments in the order of segments, by position: what a lookup
+    // reads side by side, then the rest. A lookup touches no segment that
+    // it does not return.
+    Templates::vector<Row> rows;
     Templates::vector<Span> spans;
+    // (segments - 1) / (last start - first start), 0 while they all start
+    // together.
+    double segmentsPerEditUnit = 0;
+    // The entry generation the rows were filled at: a row filled later
+    // stays right until the generation moves on.
+    unsigned long long generation;
     // The overlapping segments, in the order of segments. Marks are never
     // taken back: a segment added later only moves a successor's start
     // down.
@@ -119,6 +181,38 @@ struct IndexTableCompleteCache::Impl {
     Int128 greatestEnd = std::numeric_limits<long long>::min();
     bool anyOpenEnded = false;
 };
+
+void IndexTableCompleteCache::Impl::fill(std::size_t i)
+{
+    Row& row = rows[i];
+    const IndexTables::Detail::EntryStorage storage =
+        IndexTables::Detail::EntryStorage::watch(*spans[i].at->second.segment);
+    row.entries = storage.entries;
+    row.pointers = storage.pointers;
+    unsigned long long reach = storage.start == row.start ? storage.count : 0;
+    const long long duration = spans[i].duration;
+    if (duration > 0 && static_cast<unsigned long long>(duration) < reach)
+        reach = static_cast<unsigned long long>(duration);
+    row.reach = static_cast<unsigned int>(reach);
+}
+
+void IndexTableCompleteCache::Impl::refill()
+{
+    // Taken before the entries are looked at: a change after that makes
+    // the rows look again.
+    generation = IndexTables::Detail::entryGeneration();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        fill(i);
+}
+
+std::size_t IndexTableCompleteCache::Impl::bisect(std::size_t from, std::size_t to, long long editUnit) const
+{
+    const auto begin = rows.begin();
+    return static_cast<std::size_t>(
+        std::upper_bound(begin + static_cast<std::ptrdiff_t>(from), begin + static_cast<std::ptrdiff_t>(to),
+                         editUnit, [](long long e, const Row& r) { return e < r.start; }) -
+        begin);
+}
 
 IndexTableCompleteCache::IndexTableCompleteCache(unsigned int indexSID, unsigned int bodySID)
     : impl_(new Impl(indexSID, bodySID))
@@ -143,52 +237,77 @@ void IndexTableCompleteCache::add(SegmentPtr segment)
     for (auto i = same.first; i != same.second; ++i)
         if (durationOf(*i->second.segment) == duration)
             return;
+    Impl& d = *impl_;
+    // Room first, so that nothing below can fail half way.
+    roomForOne(d.rows);
+    roomForOne(d.spans);
     // Placed after every segment with the same start.
     Impl::Cached cached = {segment, false};
-    const Impl::Segments::iterator at = impl_->segments.insert(same.second, std::make_pair(start, cached));
+    const Impl::Segments::iterator at = d.segments.insert(same.second, std::make_pair(start, cached));
     // Segments mostly come in order: then this is an append.
-    Templates::vector<Impl::Span>& spans = impl_->spans;
-    const Impl::Span span = {start, duration, at};
-    spans.insert(std::upper_bound(spans.begin(), spans.end(), start,
-                                  [](long long s, const Impl::Span& x) { return s < x.start; }),
-                 span);
-    if (at != impl_->segments.begin()) {
+    const std::size_t position = d.bisect(0, d.rows.size(), start);
+    d.rows.insert(d.rows.begin() + static_cast<std::ptrdiff_t>(position), Impl::Row{start, nullptr, 0, false});
+    d.spans.insert(d.spans.begin() + static_cast<std::ptrdiff_t>(position), Impl::Span{duration, at});
+    d.fill(position);
+    const Int128 startSpan = static_cast<Int128>(d.rows.back().start) - d.rows.front().start;
+    d.segmentsPerEditUnit =
+        startSpan == 0 ? 0 : static_cast<double>(d.rows.size() - 1) / static_cast<double>(startSpan);
+    if (at != d.segments.begin()) {
         const Impl::Segments::iterator before = std::prev(at);
         if (endOf(*before->second.segment) > start)
-            impl_->markOverlapping(before);
+            d.markOverlapping(before);
     }
     const Impl::Segments::iterator after = std::next(at);
-    if (duration <= 0 || (after != impl_->segments.end() && endOf(*segment) > after->first))
-        impl_->markOverlapping(at);
+    if (duration <= 0 || (after != d.segments.end() && endOf(*segment) > after->first))
+        d.markOverlapping(at);
     if (duration <= 0)
-        impl_->anyOpenEnded = true;
+        d.anyOpenEnded = true;
     else
-        impl_->greatestEnd = std::max(impl_->greatestEnd, endOf(*segment));
+        d.greatestEnd = std::max(d.greatestEnd, endOf(*segment));
 }
 
 SegmentPtr IndexTableCompleteCache::segment(long long editUnit)
 {
-    const Templates::vector<Impl::Span>& spans = impl_->spans;
-    if (spans.empty() || (!impl_->anyOpenEnded && editUnit >= impl_->greatestEnd))
+    const Impl& d = *impl_;
+    if (d.rows.empty() || (!d.anyOpenEnded && editUnit >= d.greatestEnd))
         return SegmentPtr();
-    auto i = std::upper_bound(spans.begin(), spans.end(), editUnit,
-                              [](long long e, const Impl::Span& x) { return e < x.start; });
+    const std::size_t after = d.startingBy(editUnit);
     // Every segment starts after the edit unit: only the first one is asked.
-    if (i == spans.begin())
-        return i->duration <= 0 ? i->at->second.segment : SegmentPtr();
-    --i;
-    if (i->duration <= 0 || static_cast<unsigned long long>(editUnit) - static_cast<unsigned long long>(i->start) <
-                                static_cast<unsigned long long>(i->duration))
-        return i->at->second.segment;
+    if (after == 0) {
+        const Impl::Span& first = d.spans.front();
+        return first.duration <= 0 ? first.at->second.segment : SegmentPtr();
+    }
+    const std::size_t i = after - 1;
+    const Impl::Span& span = d.spans[i];
+    if (span.duration <= 0 || static_cast<unsigned long long>(editUnit) - static_cast<unsigned long long>(d.rows[i].start) <
+                                  static_cast<unsigned long long>(span.duration))
+        return span.at->second.segment;
     // Of the segments before, those that do not overlap the one after them
     // end before it starts, and so before the edit unit.
-    auto& overlapping = impl_->overlapping;
+    const auto& overlapping = d.overlapping;
     for (auto o = overlapping.upper_bound(editUnit); o != overlapping.begin();) {
         --o;
         if (holds(*o->second, editUnit) || openEnded(*o->second))
             return o->second;
     }
     return SegmentPtr();
+}
+
+const IndexTables::IndexEntry* Detail::CachedEntry::find(IndexTableCompleteCache& cache, long long editUnit)
+{
+    IndexTableCompleteCache::Impl& d = *cache.impl_;
+    if (d.generation != IndexTables::Detail::entryGeneration())
+        d.refill();
+    // The segment segment() looks at first; where that holds the edit unit
+    // segment() answers with it, and the entry is that of rel.
+    const std::size_t after = d.startingBy(editUnit);
+    if (after == 0)
+        return nullptr;
+    const IndexTableCompleteCache::Impl::Row& row = d.rows[after - 1];
+    const unsigned long long rel = static_cast<unsigned long long>(editUnit) - static_cast<unsigned long long>(row.start);
+    if (rel >= row.reach)
+        return nullptr;
+    return &IndexTables::Detail::EntryStorage::at(row.entries, row.pointers, static_cast<unsigned int>(rel));
 }
 
 SegmentPtr IndexTableCompleteCache::lastSegment()

@@ -3,6 +3,7 @@
 #include "Exceptions/Exceptions.h"
 #include "IndexTables/IndexTableSegmentWithGOPInfo.h"
 #include "KLV/Reader.h"
+#include "MXFIO/CachedEntry_impl.h"
 #include "MXFIO/ElementKeys_impl.h"
 #include "MXFIO/EssenceElementKeys.h"
 #include "MXFIO/Partition.h"
@@ -55,10 +56,15 @@ struct Seeker::Impl {
     bool streaming;
 
     Templates::SharedPtr<IndexTableProvider> indexProvider;
+    // The cache behind indexProvider, which asks it before anything else:
+    // warm lookups go to it directly.
+    IndexTableCompleteCache* completeCache = nullptr;
     IndexTableStreamingProvider* streamingProvider = nullptr;
     Templates::SharedPtr<PartitionProvider> partitionProvider;
     // The segment holding edit unit 0 keeps deltaEntries alive.
     SegmentPtr firstSegment;
+    // The segment of the entry entryOf last found past the cache's table.
+    SegmentPtr held;
     const IndexTables::DeltaEntryArray* deltaEntries = nullptr;
     unsigned int editUnitByteCount = 0;
     Templates::Rational<long long> bytesPerEditUnit{-1, 1};
@@ -80,12 +86,15 @@ struct Seeker::Impl {
 
     // The index entry of the edit unit in segment, or null. An edit unit
     // before an open-ended segment's start has no entry: with strict, that is
-    // Exceptions::IndexOutOfBounds.
+    // Exceptions::IndexOutOfBounds. An entry found by edit unit stays valid
+    // until the next such lookup.
     const IndexTables::IndexEntry* entryOf(const IndexTables::IndexTableSegment& segment, long long editUnit,
                                            bool strict, unsigned int* position = nullptr) const;
     const IndexTables::IndexEntry* entryOf(long long editUnit, bool strict, SegmentPtr* segment = nullptr,
                                            unsigned int* position = nullptr);
     bool estimate(long long editUnit, unsigned long long& streamOffset) const;
+    // editUnitToStreamOffset past the constant byte count and the cache's table.
+    bool providedStreamOffset(long long editUnit, unsigned long long& streamOffset);
 
     // True when the content package is complete.
     bool addElement(unsigned int trackNumber, unsigned long long& runningOffset, unsigned int& runningSlice);
@@ -103,7 +112,9 @@ Templates::SharedPtr<const Packs::RandomIndexPack> Seeker::Impl::ripOfBody() con
 
 void Seeker::Impl::chooseIndexProvider(const Templates::SharedPtr<ContentStorageProfile>& profile)
 {
-    Templates::SharedPtr<IndexTableCache> cache(new IndexTableCompleteCache(indexSID, bodySID), true);
+    IndexTableCompleteCache* complete = new IndexTableCompleteCache(indexSID, bodySID);
+    Templates::SharedPtr<IndexTableCache> cache(complete, true);
+    completeCache = complete;
     if (streaming && reader2 != nullptr) {
         streamingProvider = new IndexTableStreamingProvider(cache, reader, indexSID, profile.get());
         indexProvider = Templates::SharedPtr<IndexTableProvider>(streamingProvider, true);
@@ -205,12 +216,17 @@ const IndexTables::IndexEntry* Seeker::Impl::entryOf(const IndexTables::IndexTab
 const IndexTables::IndexEntry* Seeker::Impl::entryOf(long long editUnit, bool strict, SegmentPtr* segment,
                                                      unsigned int* position)
 {
-    SegmentPtr found = indexProvider->segment(editUnit);
+    if (segment == nullptr && position == nullptr && editUnit >= 0)
+        if (const IndexTables::IndexEntry* cached = Detail::CachedEntry::find(*completeCache, editUnit))
+            return cached;
+    // A provider may answer with a segment the cache dropped as a repeat:
+    // held here, its entry stays valid until the next lookup.
+    held = indexProvider->segment(editUnit);
     if (segment != nullptr)
-        *segment = found;
-    if (found.get() == nullptr)
+        *segment = held;
+    if (held.get() == nullptr)
         return nullptr;
-    return entryOf(*found, editUnit, strict, position);
+    return entryOf(*held, editUnit, strict, position);
 }
 
 bool Seeker::Impl::estimate(long long editUnit, unsigned long long& streamOffset) const
@@ -277,8 +293,7 @@ bool Seeker::Impl::elementStreamOffset(long long editUnit, const ElementRecord& 
     // An element after a CP-compatible system item is located where the system item is.
     while (target->position != 0 && (byPosition[target->position - 1] >> 24) == CP_SYSTEM_ITEM)
         target = &elements.find(byPosition[target->position - 1])->second;
-    SegmentPtr segment;
-    const IndexTables::IndexEntry* entry = entryOf(editUnit, true, &segment);
+    const IndexTables::IndexEntry* entry = entryOf(editUnit, true);
     if (entry == nullptr)
         return false;
     const unsigned char slice = target->delta.slice;
@@ -331,20 +346,29 @@ bool Seeker::editUnitToStreamOffset(long long editUnit, unsigned long long& stre
         streamOffset = static_cast<unsigned long long>(product);
         return true;
     }
-    SourcePosition keep(impl_->reader.source());
-    SegmentPtr segment = impl_->indexProvider->segment(editUnit);
+    if (const IndexTables::IndexEntry* cached = Detail::CachedEntry::find(*impl_->completeCache, editUnit)) {
+        streamOffset = cached->streamOffset();
+        return true;
+    }
+    return impl_->providedStreamOffset(editUnit, streamOffset);
+}
+
+bool Seeker::Impl::providedStreamOffset(long long editUnit, unsigned long long& streamOffset)
+{
+    SourcePosition keep(reader.source());
+    SegmentPtr segment = indexProvider->segment(editUnit);
     if (segment.get() != nullptr) {
         if (segment->indexEntryCount() == 0)
             return false;
-        const IndexTables::IndexEntry* entry = impl_->entryOf(*segment, editUnit, true);
+        const IndexTables::IndexEntry* entry = entryOf(*segment, editUnit, true);
         if (entry == nullptr)
             return false;
         streamOffset = entry->streamOffset();
         return true;
     }
-    if (impl_->indexProvider->lastSegment().get() != nullptr)
+    if (indexProvider->lastSegment().get() != nullptr)
         return false;
-    return impl_->estimate(editUnit, streamOffset);
+    return estimate(editUnit, streamOffset);
 }
 
 Partition* Seeker::partitionForStreamOffset(unsigned long long streamOffset, long long editUnit)
