@@ -412,6 +412,15 @@ struct ContentStorageReader::Impl {
         return true;
     }
 
+    // The clip is the KLV at the body's start, edit unit 0: an index counts
+    // edit units inside its value, where no key begins.
+    bool toClip()
+    {
+        nextElementIndex = 0;
+        editUnitCounter = 0;
+        return positionAt(0, 0);
+    }
+
     // The next partition's body lies after what the current one gave: a
     // body that starts before (areas that overlap in a damaged file) would
     // give packets again, or out of their order.
@@ -799,14 +808,10 @@ bool ContentStorageReader::seek(long long editUnit)
         if ((d.denominator() == 1 && editUnit == d.numerator()) || editUnit > d.numerator() / d.denominator())
             return false;
     }
+    if (impl_->clipWrapped)
+        return impl_->toClip();
     impl_->nextElementIndex = 0;
-    if (impl_->clipWrapped)
-        editUnit = 0;
     impl_->editUnitCounter = editUnit;
-    // The clip is the KLV at the body's start; an index counts edit units
-    // inside its value, where no key begins.
-    if (impl_->clipWrapped)
-        return impl_->positionAt(0, 0);
     if (impl_->seeksByWalking())
         return impl_->walkTo(editUnit);
     unsigned long long offset = 0;
@@ -821,13 +826,8 @@ bool ContentStorageReader::fineSeek(long long editUnit, unsigned int trackNumber
     // No element is known before a growing file's first content package.
     if (impl_->elementsPending)
         return false;
-    if (impl_->clipWrapped) {
-        if (editUnit != 0)
-            return false;
-        impl_->nextElementIndex = 0;
-        impl_->editUnitCounter = 0;
-        return impl_->positionAt(0, 0);
-    }
+    if (impl_->clipWrapped)
+        return editUnit == 0 && impl_->toClip();
     unsigned long long offset = 0;
     if (!impl_->seeker_->elementStreamOffset(editUnit, trackNumber, offset))
         return false;
