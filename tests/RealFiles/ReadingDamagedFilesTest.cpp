@@ -21,11 +21,6 @@ namespace {
 
 const char* const SYSTEM_ITEM_KEY = "06 0e 2b 34 02 05 01 01 0d 01 03 01 04 01 01 00";
 
-Templates::SharedPtr<MXFIO::ContentStorageProfile> noProfile()
-{
-    return Templates::SharedPtr<MXFIO::ContentStorageProfile>();
-}
-
 // The key offsets of the packets with that key, from a plain walk of the
 // KLVs from the first byte.
 std::vector<unsigned long long> keyOffsets(const Bytes& bytes, const char* key)
