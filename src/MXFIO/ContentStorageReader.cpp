@@ -764,9 +764,9 @@ ContentStorageReader::ContentStorageReader(Reader& reader, EssenceContainerData&
             impl_->rewindToBody();
         }
         if (impl_->streaming && impl_->reader2 != nullptr) {
-            // A source that says it grows may not hold the BodySID's first
+            // A source that may still grow may not hold the BodySID's first
             // partition yet; any other must.
-            if (impl_->current == nullptr && dynamic_cast<DataIO::StreamingDataSource*>(&reader.source()) == nullptr)
+            if (impl_->current == nullptr && impl_->finalData())
                 fail<Exceptions::NotFound>("bodySIDPartition != 0", "Unable to find partition for the bodySID specified.",
                                            __LINE__);
             impl_->tracker = new StreamingDurationTracker(*impl_->seeker_, impl_->bodySID);
@@ -850,8 +850,10 @@ Templates::auto_ptr<KLV::Packet> ContentStorageReader::nextKLV(unsigned long lon
 {
     Impl& m = *impl_;
     m.waiting = false;
+    // With the data final, only a missing partition of the BodySID keeps
+    // the elements unknown: nothing more will come.
     if (m.streaming && !m.tryBuildElements()) {
-        m.waiting = true;
+        m.waiting = !m.finalData();
         return Templates::auto_ptr<KLV::Packet>();
     }
     if (m.current == nullptr)
