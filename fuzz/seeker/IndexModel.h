@@ -261,7 +261,8 @@ private:
             } else if (isRIP(k.key)) {
                 for (unsigned long long e = valueAt; k.end - e >= 16; e += 12) {
                     const Klv* pack = packAt(be(data_ + e + 4, 8));
-                    if (!pack || pack->end - valueOf(*pack) < 88 || be(data_ + valueOf(*pack) + 60, 4) != be(data_ + e, 4))
+                    if (!pack || pack->end - valueOf(*pack) < 88 ||
+                        be(data_ + valueOf(*pack) + 60, 4) != be(data_ + e, 4))
                         return false;
                 }
             }

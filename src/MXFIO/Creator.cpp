@@ -156,6 +156,40 @@ struct Creator::Impl : public CreatorListener {
         constantSegments(bytes, unitPackPosition + from, segments);
     }
 
+    void completeIndexDurations(DataIO::RandomAccessDataSink& sink)
+    {
+        // A constant-size segment written before the end of its essence says
+        // IndexDuration 0; a copy written after it (the footer's) knows the
+        // duration, and readers that take the first copy need it there too.
+        typedef Templates::vector<ConstantSegment> Segments;
+        typedef Templates::map<Templates::pair<unsigned long long, unsigned long long>,
+                               Templates::map<unsigned long long, unsigned long long>>
+            Known;
+        Known known; // (IndexSID, BodySID) -> start -> duration
+        for (Segments::const_iterator it = segments.begin(); it != segments.end(); ++it)
+            if (it->duration != 0)
+                known[Templates::pair<unsigned long long, unsigned long long>(it->indexSID, it->bodySID)]
+                     [it->start] = it->duration;
+        for (Segments::const_iterator it = segments.begin(); it != segments.end(); ++it) {
+            if (it->duration != 0)
+                continue;
+            Known::const_iterator stream = known.find(
+                Templates::pair<unsigned long long, unsigned long long>(it->indexSID, it->bodySID));
+            if (stream == known.end())
+                continue;
+            Templates::map<unsigned long long, unsigned long long>::const_iterator copy =
+                stream->second.find(it->start);
+            if (copy == stream->second.end())
+                continue;
+            unsigned char bytes[8];
+            Packs::Detail::putBigEndian(bytes, copy->second, 8);
+            const unsigned long long target = startOffset + it->durationAt;
+            const unsigned long long reached = sink.seek(target);
+            VELMORA_ASSERT(InvalidValue, reached == target, "Patch position lies beyond the end of the sink");
+            sink.write(bytes, 8);
+        }
+    }
+
     // The pull creator has moved past the unit already: a unit the sink
     // refused leaves a hole.
     void push(DataIO::Chain& chain)
@@ -240,41 +274,7 @@ void Creator::finishWork(DataIO::RandomAccessDataSink& sink)
         VELMORA_ASSERT(InvalidValue, reached == target, "Patch position lies beyond the end of the sink");
         DataIO::ChainSinkDataAdapter(sink).write(chain);
     }
-    completeIndexDurations(sink);
-}
-
-void Creator::completeIndexDurations(DataIO::RandomAccessDataSink& sink)
-{
-    // A constant-size segment written before the end of its essence says
-    // IndexDuration 0; a copy written after it (the footer's) knows the
-    // duration, and readers that take the first copy need it there too.
-    typedef Templates::vector<ConstantSegment> Segments;
-    typedef Templates::map<Templates::pair<unsigned long long, unsigned long long>,
-                           Templates::map<unsigned long long, unsigned long long>>
-        Known;
-    const Segments& segments = impl_->segments;
-    Known known; // (IndexSID, BodySID) -> start -> duration
-    for (Segments::const_iterator it = segments.begin(); it != segments.end(); ++it)
-        if (it->duration != 0)
-            known[Templates::pair<unsigned long long, unsigned long long>(it->indexSID, it->bodySID)][it->start] =
-                it->duration;
-    for (Segments::const_iterator it = segments.begin(); it != segments.end(); ++it) {
-        if (it->duration != 0)
-            continue;
-        Known::const_iterator stream =
-            known.find(Templates::pair<unsigned long long, unsigned long long>(it->indexSID, it->bodySID));
-        if (stream == known.end())
-            continue;
-        Templates::map<unsigned long long, unsigned long long>::const_iterator copy = stream->second.find(it->start);
-        if (copy == stream->second.end())
-            continue;
-        unsigned char bytes[8];
-        Packs::Detail::putBigEndian(bytes, copy->second, 8);
-        const unsigned long long target = impl_->startOffset + it->durationAt;
-        const unsigned long long reached = sink.seek(target);
-        VELMORA_ASSERT(InvalidValue, reached == target, "Patch position lies beyond the end of the sink");
-        sink.write(bytes, 8);
-    }
+    impl_->completeIndexDurations(sink);
 }
 
 bool Creator::updatePartition(unsigned long long offset, Packs::PartitionPack::PartitionStatus status)

@@ -186,7 +186,8 @@ TEST(HeaderAlone, AFinishedSourceIsNotWaitedFor)
         Metadata::Structural::EssenceContainerData* data =
             Metadata::Structural::findPreface(*metadata)->contentStorage()->essenceContainerData(0u);
         if (finishedFirst) {
-            EXPECT_THROW(MXFIO::ContentStorageReader(reader, *data, true, true, immediatePolls()), Exceptions::NotFound);
+            EXPECT_THROW(MXFIO::ContentStorageReader(reader, *data, true, true, immediatePolls()),
+                         Exceptions::NotFound);
             continue;
         }
         MXFIO::ContentStorageReader container(reader, *data, true, true, immediatePolls());
