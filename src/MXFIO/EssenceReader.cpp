@@ -130,8 +130,7 @@ struct EssenceReader::Impl {
             const unsigned int number = r->trackNumber();
             const unsigned int itemType = number >> 24;
             if (itemType == 0x17 || itemType == 0x18) {
-                const unsigned int masked = number & 0xFF00FFFFu;
-                if (!dataItemTracks.insert(masked).second)
+                if (!dataItemTracks.insert(ElementKeys::withoutElementCount(number)).second)
                     return nullptr;
             }
         }
