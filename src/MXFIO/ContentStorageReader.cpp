@@ -496,10 +496,9 @@ struct ContentStorageReader::Impl {
 
     // Following a file that is still being written.
 
-    // Nothing more will be written: the host's source knows its final size
-    // and every byte of it is there.
-    // Only a streaming source can still grow: the bytes of any other are all
-    // there is, whether or not the file has a footer.
+    // Nothing more will be written: the source is no streaming one (its
+    // bytes are all there is, whether or not the file has a footer), or it
+    // knows its final size and every byte of it is there.
     bool finalData() const { return !stillGrowing(source()); }
 
     // The elements of a content package are learnt from the first one, once

@@ -94,11 +94,14 @@ Reader2& providerReader(Seeker& seeker)
 // ---------------------------------------------------------------------------
 // OpenClip
 
-unsigned long long OpenClip::statedEnd() const { return length_ != 0 ? saturatingAdd(valueStart_, length_) : written_; }
-
 OpenClip::OpenClip(unsigned long long keyOffset, unsigned long long valueStart, unsigned long long length)
     : keyOffset_(keyOffset), valueStart_(valueStart), length_(length), written_(valueStart)
 {
+}
+
+unsigned long long OpenClip::statedEnd() const
+{
+    return length_ != 0 ? saturatingAdd(valueStart_, length_) : written_;
 }
 
 void OpenClip::update(DataIO::RandomAccessDataSource& source, bool finalData)
