@@ -1,7 +1,9 @@
 // Helpers shared by the fuzz targets: a property check that stops the run,
-// and a reader of the input's leading parameter bytes.
+// an operation whose typed failures are expected, and a reader of the
+// input's leading parameter bytes.
 #pragma once
 #include "DataIO/Memory/MemoryDataSink.h"
+#include "Exceptions/Exceptions.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +22,16 @@ namespace FuzzSupport {
             std::abort();                                                                          \
         }                                                                                          \
     } while (0)
+
+// Runs operation; a typed failure of the library is an answer, not a fault.
+template <typename F>
+void attempt(F operation)
+{
+    try {
+        operation();
+    } catch (const Velmora::Exceptions::BaseException&) {
+    }
+}
 
 // Takes parameters from the front of the input; past its end it yields 0.
 class Input {

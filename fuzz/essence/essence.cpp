@@ -36,6 +36,7 @@
 #include <vector>
 
 using namespace Velmora;
+using FuzzSupport::attempt;
 using namespace Velmora::Metadata::Structural;
 using MXFIO::EssenceReader;
 
@@ -393,15 +394,6 @@ void judgeSeeks(MXFIO::Reader2& reader, EssenceContainerData& data, const PlainF
             continue;
         Templates::auto_ptr<KLV::Packet> first = container.nextKLV(4096);
         FUZZ_CHECK(first.get() != nullptr && first->keyAbsoluteOffset() == absolute);
-    }
-}
-
-template <typename F>
-void attempt(F operation)
-{
-    try {
-        operation();
-    } catch (const Exceptions::BaseException&) {
     }
 }
 

@@ -6,6 +6,7 @@
 // partition starts with a partition pack key, index segments lie in their
 // index area and body packets after the body start, in increasing order;
 // header metadata that loads had every set of its area end inside it.
+#include "../FuzzSupport.h"
 #include "../PlainKLV.h"
 
 #include "StandardDictionary.h"
@@ -26,6 +27,7 @@
 #include <vector>
 
 using namespace Velmora;
+using FuzzSupport::attempt;
 
 namespace {
 
@@ -40,15 +42,6 @@ void require(bool condition)
 {
     if (!condition)
         std::abort();
-}
-
-template <typename F>
-void attempt(F operation)
-{
-    try {
-        operation();
-    } catch (const Exceptions::BaseException&) {
-    }
 }
 
 bool packKeyAt(const uint8_t* data, size_t size, unsigned long long offset)

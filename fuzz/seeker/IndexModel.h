@@ -2,12 +2,16 @@
 // file walked KLV by KLV from its first partition pack, the partitions'
 // areas, and the index table segments in their index areas, parsed item by
 // item. It answers only where the file leaves no doubt: a walk that covers
-// every byte, partitions whose areas end on KLV boundaries, one answer from
-// every segment that holds an edit unit.
+// every byte, partitions whose areas end on KLV boundaries, packs and a RIP
+// whose partition offsets are where the packs are, one answer from every
+// segment that holds an edit unit.
 #pragma once
+
+#include "../PlainKLV.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -50,48 +54,19 @@ struct Segment {
     std::vector<Entry> entries;
 };
 
-inline unsigned long long be(const uint8_t* p, unsigned n)
-{
-    unsigned long long v = 0;
-    for (unsigned i = 0; i < n; ++i)
-        v = v << 8 | p[i];
-    return v;
-}
+using PlainKLV::isFill;
+using PlainKLV::isPartitionPack;
+using PlainKLV::number;
 
-inline bool prefix(const uint8_t* key, const char* hex12)
+inline bool isRIP(const uint8_t* k)
 {
-    static const char digits[] = "0123456789abcdef";
-    for (int i = 0; i < 12; ++i) {
-        unsigned v = 0;
-        for (int d = 0; d < 2; ++d) {
-            const char c = hex12[2 * i + d];
-            for (unsigned k = 0; k < 16; ++k)
-                if (digits[k] == c)
-                    v = v * 16 + k;
-        }
-        if (key[i] != v)
-            return false;
-    }
-    return true;
-}
-
-inline bool isPartitionPack(const uint8_t* k)
-{
-    return prefix(k, "060e2b34020501010d010201") && k[12] == 0x01 && k[13] >= 2 && k[13] <= 4;
-}
-inline bool isFill(const uint8_t* k)
-{
-    static const uint8_t fill[16] = {0x06, 0x0e, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x00,
-                                     0x03, 0x01, 0x02, 0x10, 0x01, 0x00, 0x00, 0x00};
-    for (int i = 0; i < 16; ++i)
-        if (i != 7 && k[i] != fill[i])
-            return false;
-    return true;
+    return std::memcmp(k, "\x06\x0e\x2b\x34\x02\x05\x01\x01\x0d\x01\x02\x01\x01\x11", 14) == 0;
 }
 inline bool isSegment(const uint8_t* k)
 {
-    return prefix(k, "060e2b34025301010d010201") && k[12] == 0x01 && k[13] == 0x10 && k[14] == 0x01;
+    return std::memcmp(k, "\x06\x0e\x2b\x34\x02\x53\x01\x01\x0d\x01\x02\x01\x01\x10\x01", 15) == 0;
 }
+
 // A generic-container element or system item key, whose last four bytes
 // are its track number.
 inline bool isElementKey(const uint8_t* k)
@@ -214,23 +189,46 @@ private:
             ++at;
         if (at + 16 > size_ || at > 65536)
             return false;
+        runIn_ = at;
         while (at < size_) {
-            if (size_ - at < 17)
-                return false;
-            unsigned long long p = at + 16;
-            unsigned long long length = data_[p++];
-            if (length & 0x80) {
-                const unsigned n = length & 0x7f;
-                if (n == 0 || n > 8 || size_ - p < n)
-                    return false;
-                length = be(data_ + p, n);
-                p += n;
-            }
-            if (length > size_ - p)
+            PlainKLV::Packet p;
+            if (!PlainKLV::packetAt(data_, size_, at, p))
                 return false;
             byOffset_[at] = klvs_.size();
-            klvs_.push_back(Klv{at, p + length, data_ + at});
-            at = p + length;
+            klvs_.push_back(Klv{at, p.end(), p.key});
+            at = p.end();
+        }
+        return true;
+    }
+
+    // The pack at a partition offset (from the first pack), or null.
+    const Klv* packAt(unsigned long long offset) const
+    {
+        const Klv* k = offset <= size_ - runIn_ ? klvAt(runIn_ + offset) : nullptr;
+        return k && isPartitionPack(k->key) ? k : nullptr;
+    }
+
+    // The reader finds partitions through the offsets the packs and the RIP
+    // state: those must be where the packs are.
+    bool offsetsAgree() const
+    {
+        for (const Klv& k : klvs_) {
+            const unsigned long long valueAt = valueOf(k);
+            if (isPartitionPack(k.key)) {
+                if (k.end - valueAt < 88)
+                    return false;
+                const uint8_t* v = data_ + valueAt;
+                const unsigned long long footer = number(v + 24, 8);
+                if (number(v + 8, 8) != k.offset - runIn_ || (footer != 0 && !packAt(footer)))
+                    return false;
+            } else if (isRIP(k.key)) {
+                for (unsigned long long e = valueAt; k.end - e >= 16; e += 12) {
+                    const Klv* pack = packAt(number(data_ + e + 4, 8));
+                    if (!pack || pack->end - valueOf(*pack) < 88 ||
+                        number(data_ + valueOf(*pack) + 60, 4) != number(data_ + e, 4))
+                        return false;
+                }
+            }
         }
         return true;
     }
@@ -239,6 +237,8 @@ private:
     // index areas.
     bool areas()
     {
+        if (!offsetsAgree())
+            return false;
         for (size_t i = 0; i < klvs_.size(); ++i) {
             const Klv& pack = klvs_[i];
             if (!isPartitionPack(pack.key))
@@ -248,10 +248,10 @@ private:
                 return false;
             const uint8_t* v = data_ + valueAt;
             Partition part;
-            const unsigned long long headerBytes = be(v + 32, 8), indexBytes = be(v + 40, 8);
-            part.indexSID = static_cast<unsigned int>(be(v + 48, 4));
-            part.bodyOffset = be(v + 52, 8);
-            part.bodySID = static_cast<unsigned int>(be(v + 60, 4));
+            const unsigned long long headerBytes = number(v + 32, 8), indexBytes = number(v + 40, 8);
+            part.indexSID = static_cast<unsigned int>(number(v + 48, 4));
+            part.bodyOffset = number(v + 52, 8);
+            part.bodySID = static_cast<unsigned int>(number(v + 60, 4));
             unsigned long long metadata = pack.end;
             if (i + 1 < klvs_.size() && isFill(klvs_[i + 1].key))
                 metadata = klvs_[i + 1].end;
@@ -293,8 +293,8 @@ private:
         for (unsigned long long at = valueOf(k); at < k.end;) {
             if (k.end - at < 4)
                 return false;
-            const unsigned int tag = static_cast<unsigned int>(be(data_ + at, 2));
-            const unsigned long long length = be(data_ + at + 2, 2);
+            const unsigned int tag = static_cast<unsigned int>(number(data_ + at, 2));
+            const unsigned long long length = number(data_ + at + 2, 2);
             const uint8_t* v = data_ + at + 4;
             if (length > k.end - at - 4)
                 return false;
@@ -302,23 +302,23 @@ private:
             switch (tag) {
             case 0x3F0C:
                 if (length == 8)
-                    s.start = static_cast<long long>(be(v, 8));
+                    s.start = static_cast<long long>(number(v, 8));
                 break;
             case 0x3F0D:
                 if (length == 8)
-                    s.duration = static_cast<long long>(be(v, 8));
+                    s.duration = static_cast<long long>(number(v, 8));
                 break;
             case 0x3F05:
                 if (length == 4)
-                    s.editUnitByteCount = static_cast<unsigned int>(be(v, 4));
+                    s.editUnitByteCount = static_cast<unsigned int>(number(v, 4));
                 break;
             case 0x3F06:
                 if (length == 4)
-                    s.indexSID = static_cast<unsigned int>(be(v, 4));
+                    s.indexSID = static_cast<unsigned int>(number(v, 4));
                 break;
             case 0x3F07:
                 if (length == 4) {
-                    s.bodySID = static_cast<unsigned int>(be(v, 4));
+                    s.bodySID = static_cast<unsigned int>(number(v, 4));
                     s.hasBodySID = true;
                 }
                 break;
@@ -344,25 +344,25 @@ private:
         }
         // Arrays whose shape the model cannot be sure of make the file doubtful.
         if (deltaArray) {
-            if (deltaLength < 8 || be(deltaArray + 4, 4) != 6 || be(deltaArray, 4) * 6 != deltaLength - 8)
+            if (deltaLength < 8 || number(deltaArray + 4, 4) != 6 || number(deltaArray, 4) * 6 != deltaLength - 8)
                 return false;
             s.hasDeltas = true;
-            for (unsigned long long i = 0; i < be(deltaArray, 4); ++i) {
+            for (unsigned long long i = 0; i < number(deltaArray, 4); ++i) {
                 const uint8_t* d = deltaArray + 8 + 6 * i;
-                s.deltas.push_back(Delta{static_cast<signed char>(d[0]), d[1], static_cast<unsigned int>(be(d + 2, 4))});
+                s.deltas.push_back(Delta{static_cast<signed char>(d[0]), d[1], static_cast<unsigned int>(number(d + 2, 4))});
             }
         }
         if (entryArray) {
             const unsigned long long entrySize = 11 + 4ull * slices + 8ull * positions;
-            if (entryLength < 8 || be(entryArray + 4, 4) != entrySize ||
-                be(entryArray, 4) * entrySize != entryLength - 8)
+            if (entryLength < 8 || number(entryArray + 4, 4) != entrySize ||
+                number(entryArray, 4) * entrySize != entryLength - 8)
                 return false;
-            for (unsigned long long i = 0; i < be(entryArray, 4); ++i) {
+            for (unsigned long long i = 0; i < number(entryArray, 4); ++i) {
                 const uint8_t* e = entryArray + 8 + entrySize * i;
                 Entry entry;
-                entry.streamOffset = be(e + 3, 8);
+                entry.streamOffset = number(e + 3, 8);
                 for (unsigned int n = 0; n < slices; ++n)
-                    entry.sliceOffsets.push_back(static_cast<unsigned int>(be(e + 11 + 4 * n, 4)));
+                    entry.sliceOffsets.push_back(static_cast<unsigned int>(number(e + 11 + 4 * n, 4)));
                 s.entries.push_back(entry);
             }
         }
@@ -373,6 +373,7 @@ private:
     const uint8_t* data_;
     size_t size_;
     bool clean_ = false;
+    unsigned long long runIn_ = 0;
     std::vector<Klv> klvs_;
     std::map<unsigned long long, size_t> byOffset_;
     std::vector<Partition> partitions_;

@@ -21,6 +21,7 @@
 namespace Velmora {
 namespace MXFIO {
 
+class ElementEssenceReaderClipWrap;
 class Seeker;
 
 class ContentStorageReader {
@@ -62,26 +63,31 @@ public:
     unsigned int temporalReordering();
     // Follows a growing file: the duration may rise.
     void refreshSource();
-    // True while the reader follows a file that is still being written,
-    // until refreshSource finds its footer.
+    // True while the reader follows a file without a footer, which may still
+    // be written, until refreshSource finds its footer.
     bool following() const;
     // True when the last read found no packet because the data written so
     // far ran out: a later read, after refreshSource, may find more.
     bool waitingForData() const;
-    // The bytes of a clip's value from `from` on that are known to be
-    // written, as a packet with the clip's key, BER length size and key
-    // offset; `from` moves past them. Null when there are none yet (then
-    // waitingForData), or once complete: the clip's end is known and
-    // reached. While following, the clip's length may still be the writer's
-    // placeholder 0; otherwise the value runs to valueStart + length.
-    Templates::auto_ptr<KLV::Packet> clipPiece(const KLV::Key& key, unsigned long long keyOffset,
-                                               unsigned long long valueStart, unsigned long long length,
-                                               unsigned long long& from, bool& complete);
     void setContentStorageProfile(Templates::SharedPtr<ContentStorageProfile> profile);
     void registerKLVPacketListener(SystemItemKLVPacketListener* listener);
     void unregisterKLVPacketListener();
 
 private:
+    // For the element reader of a clip that it follows while it is written.
+    friend class ElementEssenceReaderClipWrap;
+    // The bytes of a clip's value from `from` on that are known to be
+    // written, as a packet with the clip's key, BER length size and key
+    // offset; `from` moves past them. Null when there are none yet (then
+    // waitingForData), or once complete: the clip's end is known and
+    // reached, or nothing more will be written. While following, the clip's
+    // length may still be the writer's placeholder 0; otherwise the value
+    // runs to valueStart + length, and the last piece keeps that end when
+    // the data stops short of it.
+    Templates::auto_ptr<KLV::Packet> clipPiece(const KLV::Key& key, unsigned long long keyOffset,
+                                               unsigned long long valueStart, unsigned long long length,
+                                               unsigned long long& from, bool& complete);
+
     struct Impl;
     Impl* impl_;
 };

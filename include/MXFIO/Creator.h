@@ -65,8 +65,6 @@ public:
     bool updatePartition(unsigned long long offset, bool closing);
 
 private:
-    void completeIndexDurations(DataIO::RandomAccessDataSink& sink);
-
     struct Impl;
     Impl* impl_;
 };

@@ -19,6 +19,14 @@ public:
 } // namespace Platform
 } // namespace Velmora
 
+// The placement forms of new and delete, plain and array, that each class
+// declaring its own operators must declare again.
+#define VELMORA_PLACEMENT_ALLOCATION                                                               \
+    static void* operator new(std::size_t, void* place) { return place; }                         \
+    static void operator delete(void*, void*) {}                                                   \
+    static void* operator new[](std::size_t, void* place) { return place; }                       \
+    static void operator delete[](void*, void*) {}
+
 // The eight class-level allocation operators, all routed to malloc_alloc.
 // Put it in the public section of every concrete class.
 #define VELMORA_CLASS_ALLOCATION                                                                   \
@@ -38,10 +46,7 @@ public:
     {                                                                                              \
         ::Velmora::Platform::malloc_alloc::deallocate(p, size);                                    \
     }                                                                                              \
-    static void* operator new(std::size_t, void* place) { return place; }                         \
-    static void operator delete(void*, void*) {}                                                   \
-    static void* operator new[](std::size_t, void* place) { return place; }                       \
-    static void operator delete[](void*, void*) {}
+    VELMORA_PLACEMENT_ALLOCATION
 
 // The same eight operators for a class whose plain and array new and delete
 // are defined in its source file (VELMORA_DEFINE_POOLED_ALLOCATION, over a
@@ -51,7 +56,4 @@ public:
     static void operator delete(void* p, std::size_t size);                                        \
     static void* operator new[](std::size_t size);                                                 \
     static void operator delete[](void* p, std::size_t size);                                      \
-    static void* operator new(std::size_t, void* place) { return place; }                         \
-    static void operator delete(void*, void*) {}                                                   \
-    static void* operator new[](std::size_t, void* place) { return place; }                       \
-    static void operator delete[](void*, void*) {}
+    VELMORA_PLACEMENT_ALLOCATION

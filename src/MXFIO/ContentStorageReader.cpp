@@ -8,6 +8,7 @@
 #include "MXFIO/ContentStorageReaderHelpers.h"
 #include "MXFIO/ElementEssenceReader.h"
 #include "MXFIO/EssenceElementKeys.h"
+#include "MXFIO/GrowingSource_impl.h"
 #include "MXFIO/Partition.h"
 #include "MXFIO/Reader2.h"
 #include "MXFIO/PartitionProvider.h"
@@ -34,6 +35,7 @@
 #include "Metadata/Structural/Visitors/MetadataSetVisitor.h"
 #include "Templates/WideText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -60,11 +62,6 @@ template <typename E, typename M>
 
 // Neither 0/1 nor negative.
 bool known(const Rational<long long>& r) { return r.numerator() > 0; }
-
-unsigned long long sourceEnd(DataIO::RandomAccessDataSource& source)
-{
-    return source.absoluteOffset() + source.remaining();
-}
 
 // Finds the file descriptor of a track, by its TrackID or by a data
 // definition.
@@ -404,7 +401,7 @@ struct ContentStorageReader::Impl {
             // beyond a truncated file) has nothing to read.
             const unsigned long long bodyOffset = current->partitionPack().bodyOffset();
             if (streamOffset >= bodyOffset &&
-                saturatingAdd(current->bodyAbsoluteOffset(), streamOffset - bodyOffset) >= sourceEnd(source())) {
+                saturatingAdd(current->bodyAbsoluteOffset(), streamOffset - bodyOffset) >= dataEnd(source())) {
                 current = nullptr;
                 return false;
             }
@@ -413,6 +410,15 @@ struct ContentStorageReader::Impl {
         }
         nextPacketOffset = source().absoluteOffset();
         return true;
+    }
+
+    // The clip is the KLV at the body's start, edit unit 0: an index counts
+    // edit units inside its value, where no key begins.
+    bool toClip()
+    {
+        nextElementIndex = 0;
+        editUnitCounter = 0;
+        return positionAt(0, 0);
     }
 
     // The next partition's body lies after what the current one gave: a
@@ -490,16 +496,10 @@ struct ContentStorageReader::Impl {
 
     // Following a file that is still being written.
 
-    // Nothing more will be written: the host's source knows its final size
-    // and every byte of it is there.
-    bool finalData() const
-    {
-        DataIO::StreamingDataSource* growing = dynamic_cast<DataIO::StreamingDataSource*>(&source());
-        unsigned long long size = 0;
-        // Only a streaming source can still grow: the bytes of any other are
-        // all there is, whether or not the file has a footer.
-        return growing == nullptr || (growing->finalSize(size) && size <= sourceEnd(source()));
-    }
+    // Nothing more will be written: the source is no streaming one (its
+    // bytes are all there is, whether or not the file has a footer), or it
+    // knows its final size and every byte of it is there.
+    bool finalData() const { return !stillGrowing(source()); }
 
     // The elements of a content package are learnt from the first one, once
     // it is wholly written.
@@ -620,7 +620,7 @@ struct ContentStorageReader::Impl {
     {
         for (;;) {
             const unsigned long long at = source().absoluteOffset();
-            const unsigned long long end = sourceEnd(source());
+            const unsigned long long end = dataEnd(source());
             Templates::auto_ptr<KLV::Packet> packet;
             try {
                 packet = current->nextBodyKLV(maxSkip);
@@ -763,9 +763,9 @@ ContentStorageReader::ContentStorageReader(Reader& reader, EssenceContainerData&
             impl_->rewindToBody();
         }
         if (impl_->streaming && impl_->reader2 != nullptr) {
-            // A source that says it grows may not hold the BodySID's first
+            // A source that may still grow may not hold the BodySID's first
             // partition yet; any other must.
-            if (impl_->current == nullptr && dynamic_cast<DataIO::StreamingDataSource*>(&reader.source()) == nullptr)
+            if (impl_->current == nullptr && impl_->finalData())
                 fail<Exceptions::NotFound>("bodySIDPartition != 0", "Unable to find partition for the bodySID specified.",
                                            __LINE__);
             impl_->tracker = new StreamingDurationTracker(*impl_->seeker_, impl_->bodySID);
@@ -807,14 +807,10 @@ bool ContentStorageReader::seek(long long editUnit)
         if ((d.denominator() == 1 && editUnit == d.numerator()) || editUnit > d.numerator() / d.denominator())
             return false;
     }
+    if (impl_->clipWrapped)
+        return impl_->toClip();
     impl_->nextElementIndex = 0;
-    if (impl_->clipWrapped)
-        editUnit = 0;
     impl_->editUnitCounter = editUnit;
-    // The clip is the KLV at the body's start; an index counts edit units
-    // inside its value, where no key begins.
-    if (impl_->clipWrapped)
-        return impl_->positionAt(0, 0);
     if (impl_->seeksByWalking())
         return impl_->walkTo(editUnit);
     unsigned long long offset = 0;
@@ -829,13 +825,8 @@ bool ContentStorageReader::fineSeek(long long editUnit, unsigned int trackNumber
     // No element is known before a growing file's first content package.
     if (impl_->elementsPending)
         return false;
-    if (impl_->clipWrapped) {
-        if (editUnit != 0)
-            return false;
-        impl_->nextElementIndex = 0;
-        impl_->editUnitCounter = 0;
-        return impl_->positionAt(0, 0);
-    }
+    if (impl_->clipWrapped)
+        return editUnit == 0 && impl_->toClip();
     unsigned long long offset = 0;
     if (!impl_->seeker_->elementStreamOffset(editUnit, trackNumber, offset))
         return false;
@@ -858,8 +849,10 @@ Templates::auto_ptr<KLV::Packet> ContentStorageReader::nextKLV(unsigned long lon
 {
     Impl& m = *impl_;
     m.waiting = false;
+    // With the data final, only a missing partition of the BodySID keeps
+    // the elements unknown: nothing more will come.
     if (m.streaming && !m.tryBuildElements()) {
-        m.waiting = true;
+        m.waiting = !m.finalData();
         return Templates::auto_ptr<KLV::Packet>();
     }
     if (m.current == nullptr)
@@ -1068,10 +1061,13 @@ Templates::auto_ptr<KLV::Packet> ContentStorageReader::clipPiece(const KLV::Key&
         m.waiting = !complete;
         return Templates::auto_ptr<KLV::Packet>();
     }
+    // The last piece runs to where the clip says it ends: one cut short by
+    // the end of the data reads short, as any KLV cut short does.
+    const unsigned long long pieceEnd = complete ? std::max(end, clip.statedEnd()) : end;
     m.source().seek(from);
     const unsigned char berLength = static_cast<unsigned char>(valueStart - keyOffset - 16);
-    Templates::auto_ptr<KLV::Packet> piece(new KLV::Packet(key, berLength, end - from, m.source(), keyOffset));
-    from = end;
+    Templates::auto_ptr<KLV::Packet> piece(new KLV::Packet(key, berLength, pieceEnd - from, m.source(), keyOffset));
+    from = pieceEnd;
     return piece;
 }
 

@@ -1,5 +1,6 @@
 #include "MXFIO/Creator.h"
 
+#include "ByteCoders/BER.h"
 #include "DataIO/Chain.h"
 #include "DataIO/ChainDataSinkAdapter.h"
 #include "DataIO/ChainSinkDataAdapter.h"
@@ -12,6 +13,7 @@
 #include "MXFIO/CreatorListener.h"
 #include "MXFIO/FutureUpdater.h"
 #include "Metadata/PartitionMetadataUtilities.h"
+#include "Packs/PackCoding_impl.h"
 #include "Types/LocalTag.h"
 #include "Utils/Padding.h"
 
@@ -28,14 +30,6 @@ const unsigned long long MINIMUM_FILL = 16 + FILL_BER_SIZE;
 bool fillable(unsigned long long gap)
 {
     return gap == 0 || gap >= MINIMUM_FILL;
-}
-
-unsigned long long bigEndian(const unsigned char* bytes, unsigned int size)
-{
-    unsigned long long value = 0;
-    for (unsigned int i = 0; i < size; ++i)
-        value = (value << 8) | bytes[i];
-    return value;
 }
 
 bool isTag(const unsigned char* bytes, const Types::LocalTag& tag) { return bytes[0] == tag[0] && bytes[1] == tag[1]; }
@@ -59,11 +53,11 @@ void constantSegments(const Templates::vector<unsigned char>& bytes, unsigned lo
     unsigned long long at = 0;
     while (bytes.size() - at > 17) {
         const unsigned char* klv = &bytes[at];
-        const unsigned char first = klv[16];
-        const unsigned int berSize = first < 0x80 ? 1 : 1 + (first & 0x7F);
-        if (berSize > 9 || bytes.size() - at < 16 + berSize)
+        const unsigned char berSize = ByteCoders::decodeBERSize(klv[16]);
+        if (berSize > 9 || bytes.size() - at < 16ULL + berSize)
             return;
-        const unsigned long long length = first < 0x80 ? first : bigEndian(klv + 17, berSize - 1);
+        unsigned long long length = 0;
+        ByteCoders::decodeBER(klv + 16, berSize, length);
         const unsigned long long valueAt = at + 16 + berSize;
         if (length > bytes.size() - valueAt)
             return;
@@ -72,20 +66,20 @@ void constantSegments(const Templates::vector<unsigned char>& bytes, unsigned lo
             bool constant = false, hasDuration = false;
             for (unsigned long long item = valueAt; valueAt + length - item >= 4;) {
                 const unsigned char* tag = &bytes[item];
-                const unsigned int size = static_cast<unsigned int>(bigEndian(tag + 2, 2));
+                const unsigned int size = static_cast<unsigned int>(Packs::Detail::getBigEndian(tag + 2, 2));
                 if (size > valueAt + length - item - 4)
                     break;
                 const unsigned char* value = tag + 4;
                 if (isTag(tag, Tags::editUnitByteCount()) && size == 4)
-                    constant = bigEndian(value, 4) != 0;
+                    constant = Packs::Detail::getBigEndian(value, 4) != 0;
                 else if (isTag(tag, Tags::indexSID()) && size == 4)
-                    segment.indexSID = bigEndian(value, 4);
+                    segment.indexSID = Packs::Detail::getBigEndian(value, 4);
                 else if (isTag(tag, Tags::bodySID()) && size == 4)
-                    segment.bodySID = bigEndian(value, 4);
+                    segment.bodySID = Packs::Detail::getBigEndian(value, 4);
                 else if (isTag(tag, Tags::indexStartPosition()) && size == 8)
-                    segment.start = bigEndian(value, 8);
+                    segment.start = Packs::Detail::getBigEndian(value, 8);
                 else if (isTag(tag, Tags::indexDuration()) && size == 8) {
-                    segment.duration = bigEndian(value, 8);
+                    segment.duration = Packs::Detail::getBigEndian(value, 8);
                     segment.durationAt = position + (item + 4);
                     hasDuration = true;
                 }
@@ -160,6 +154,40 @@ struct Creator::Impl : public CreatorListener {
             skip = 0;
         }
         constantSegments(bytes, unitPackPosition + from, segments);
+    }
+
+    void completeIndexDurations(DataIO::RandomAccessDataSink& sink)
+    {
+        // A constant-size segment written before the end of its essence says
+        // IndexDuration 0; a copy written after it (the footer's) knows the
+        // duration, and readers that take the first copy need it there too.
+        typedef Templates::vector<ConstantSegment> Segments;
+        typedef Templates::map<Templates::pair<unsigned long long, unsigned long long>,
+                               Templates::map<unsigned long long, unsigned long long>>
+            Known;
+        Known known; // (IndexSID, BodySID) -> start -> duration
+        for (Segments::const_iterator it = segments.begin(); it != segments.end(); ++it)
+            if (it->duration != 0)
+                known[Templates::pair<unsigned long long, unsigned long long>(it->indexSID, it->bodySID)]
+                     [it->start] = it->duration;
+        for (Segments::const_iterator it = segments.begin(); it != segments.end(); ++it) {
+            if (it->duration != 0)
+                continue;
+            Known::const_iterator stream = known.find(
+                Templates::pair<unsigned long long, unsigned long long>(it->indexSID, it->bodySID));
+            if (stream == known.end())
+                continue;
+            Templates::map<unsigned long long, unsigned long long>::const_iterator copy =
+                stream->second.find(it->start);
+            if (copy == stream->second.end())
+                continue;
+            unsigned char bytes[8];
+            Packs::Detail::putBigEndian(bytes, copy->second, 8);
+            const unsigned long long target = startOffset + it->durationAt;
+            const unsigned long long reached = sink.seek(target);
+            VELMORA_ASSERT(InvalidValue, reached == target, "Patch position lies beyond the end of the sink");
+            sink.write(bytes, 8);
+        }
     }
 
     // The pull creator has moved past the unit already: a unit the sink
@@ -246,42 +274,7 @@ void Creator::finishWork(DataIO::RandomAccessDataSink& sink)
         VELMORA_ASSERT(InvalidValue, reached == target, "Patch position lies beyond the end of the sink");
         DataIO::ChainSinkDataAdapter(sink).write(chain);
     }
-    completeIndexDurations(sink);
-}
-
-void Creator::completeIndexDurations(DataIO::RandomAccessDataSink& sink)
-{
-    // A constant-size segment written before the end of its essence says
-    // IndexDuration 0; a copy written after it (the footer's) knows the
-    // duration, and readers that take the first copy need it there too.
-    typedef Templates::vector<ConstantSegment> Segments;
-    typedef Templates::map<Templates::pair<unsigned long long, unsigned long long>,
-                           Templates::map<unsigned long long, unsigned long long>>
-        Known;
-    const Segments& segments = impl_->segments;
-    Known known; // (IndexSID, BodySID) -> start -> duration
-    for (Segments::const_iterator it = segments.begin(); it != segments.end(); ++it)
-        if (it->duration != 0)
-            known[Templates::pair<unsigned long long, unsigned long long>(it->indexSID, it->bodySID)][it->start] =
-                it->duration;
-    for (Segments::const_iterator it = segments.begin(); it != segments.end(); ++it) {
-        if (it->duration != 0)
-            continue;
-        Known::const_iterator stream =
-            known.find(Templates::pair<unsigned long long, unsigned long long>(it->indexSID, it->bodySID));
-        if (stream == known.end())
-            continue;
-        Templates::map<unsigned long long, unsigned long long>::const_iterator copy = stream->second.find(it->start);
-        if (copy == stream->second.end())
-            continue;
-        unsigned char bytes[8];
-        for (int i = 0; i < 8; ++i)
-            bytes[i] = static_cast<unsigned char>(copy->second >> (56 - 8 * i));
-        const unsigned long long target = impl_->startOffset + it->durationAt;
-        const unsigned long long reached = sink.seek(target);
-        VELMORA_ASSERT(InvalidValue, reached == target, "Patch position lies beyond the end of the sink");
-        sink.write(bytes, 8);
-    }
+    impl_->completeIndexDurations(sink);
 }
 
 bool Creator::updatePartition(unsigned long long offset, Packs::PartitionPack::PartitionStatus status)

@@ -1,12 +1,12 @@
 #include "MXFIO/ElementEssenceReader.h"
 #include "MXFIO/RationalRounding_impl.h"
 
-#include "DataIO/StreamingDataSource.h"
 #include "Exceptions/Exceptions.h"
 #include "MXFIO/ContentStorageReader.h"
 #include "MXFIO/ContentStorageReaderHelpers.h"
 #include "MXFIO/EssenceElementKeys.h"
 #include "MXFIO/ElementKeys_impl.h"
+#include "MXFIO/GrowingSource_impl.h"
 #include "MXFIO/Seeker.h"
 
 #include <cstdio>
@@ -30,14 +30,6 @@ unsigned int clampU32(long long v)
     if (v > static_cast<long long>(std::numeric_limits<unsigned int>::max()))
         return std::numeric_limits<unsigned int>::max();
     return static_cast<unsigned int>(v);
-}
-
-// A source still being written may yet hold what cannot be read now.
-bool stillGrowing(DataIO::RandomAccessDataSource& source)
-{
-    DataIO::StreamingDataSource* streaming = dynamic_cast<DataIO::StreamingDataSource*>(&source);
-    unsigned long long size = 0;
-    return streaming != nullptr && !(streaming->finalSize(size) && size <= source.absoluteOffset() + source.remaining());
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 #include "MXFIO/EssenceReader.h"
 #include "MXFIO/RationalRounding_impl.h"
 
-#include "DataIO/StreamingDataSource.h"
 #include "Exceptions/Exceptions.h"
 #include "MXFIO/ContentStorageReader.h"
 #include "MXFIO/ContentStorageReaderHelpers.h"
 #include "MXFIO/EssenceElementKeys.h"
 #include "MXFIO/ElementKeys_impl.h"
+#include "MXFIO/GrowingSource_impl.h"
 #include "Metadata/Structural/ContentStorage.h"
 #include "Metadata/Structural/EssenceContainerData.h"
 #include "Metadata/Structural/PackageHelpers.h"
@@ -122,20 +122,15 @@ struct EssenceReader::Impl {
                 length = ceiling(units) - startPosition;
             }
         }
-        DataIO::RandomAccessDataSource& source = reader->source();
-        if (DataIO::StreamingDataSource* streaming = dynamic_cast<DataIO::StreamingDataSource*>(&source)) {
-            unsigned long long size = 0;
-            if (!(streaming->finalSize(size) && size <= source.absoluteOffset() + source.remaining()))
-                openEnded = true;
-        }
+        if (stillGrowing(reader->source()))
+            openEnded = true;
         Templates::auto_ptr<ElementReader> r =
             container.elementReader(trackID, clipStart, length, Types::Rational(rate));
         if (start == 0) {
             const unsigned int number = r->trackNumber();
             const unsigned int itemType = number >> 24;
             if (itemType == 0x17 || itemType == 0x18) {
-                const unsigned int masked = number & 0xFF00FFFFu;
-                if (!dataItemTracks.insert(masked).second)
+                if (!dataItemTracks.insert(ElementKeys::withoutElementCount(number)).second)
                     return nullptr;
             }
         }
@@ -255,6 +250,7 @@ struct EssenceReader::Impl {
         for (EssenceTrack& t : tracks)
             t.current = t.clips.begin();
         keyToTrack.clear();
+        numberToTrack.clear();
         orderPending = false;
         for (const auto& c : containers)
             orderPending = orderPending || c.second->elements().empty();

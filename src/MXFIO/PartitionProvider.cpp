@@ -2,6 +2,7 @@
 
 #include "Exceptions/Exceptions.h"
 #include "MXFIO/Partition.h"
+#include "MXFIO/GrowingSource_impl.h"
 #include "MXFIO/PositionArithmetic_impl.h"
 #include "MXFIO/Reader2.h"
 #include "Packs/PartitionPack.h"
@@ -433,19 +434,13 @@ Partition* StreamingPartitionProvider::partitionFor(unsigned long long streamOff
 
 namespace {
 
-unsigned long long sourceEnd(Reader& reader)
-{
-    const DataIO::RandomAccessDataSource& source = reader.source();
-    return saturatingAdd(source.absoluteOffset(), source.remaining());
-}
-
 // The last absolute offset of partition's body: the byte before the next
 // partition, or the size of the source when none follows.
 unsigned long long bodyEnd(Reader& reader, Partition* partition)
 {
     Partition* after = reader.nextPartition(partition);
     if (after == nullptr)
-        return sourceEnd(reader);
+        return dataEnd(reader.source());
     return after->partitionAbsoluteOffset() == 0 ? 0 : after->partitionAbsoluteOffset() - 1;
 }
 
@@ -520,7 +515,7 @@ unsigned long long containerSize(Reader& reader, unsigned int bodySID)
                                 "begin of next partition", after->partitionPack().thisPartition());
             total = saturatingAdd(total, after->partitionAbsoluteOffset() - start);
         } else {
-            const unsigned long long size = sourceEnd(reader);
+            const unsigned long long size = dataEnd(reader.source());
             if (start > size)
                 throwBodyBeyond("body offset of partition", partition->partitionPack().thisPartition(),
                                 "the total file size", size);
@@ -543,7 +538,7 @@ unsigned long long containerSize(Reader2& reader, unsigned int bodySID)
             last = reader.previousPartition(last, bodySID);
         } else if (last != nullptr) {
             // The last partition loaded holds the stream's end: measure to the end of the source.
-            const unsigned long long end = sourceEnd(reader);
+            const unsigned long long end = dataEnd(reader.source());
             const unsigned long long start = last->bodyAbsoluteOffset();
             return saturatingAdd(last->partitionPack().bodyOffset(), end > start ? end - start : 0);
         }
@@ -556,7 +551,7 @@ unsigned long long containerSize(Reader2& reader, unsigned int bodySID)
     Partition* after = reader.nextPartition(last);
     if (after == nullptr) {
         // Nothing after the last body: it runs to the end of the source.
-        const unsigned long long end = sourceEnd(reader);
+        const unsigned long long end = dataEnd(reader.source());
         return saturatingAdd(bodyOffset, end > start ? end - start : 0);
     }
     if (start > after->partitionAbsoluteOffset())

@@ -1,10 +1,13 @@
 #include "MXFIO/StreamingFollower_impl.h"
 
 #include "ByteCoders/BER.h"
+#include "DataIO/ReadUpTo_impl.h"
 #include "Exceptions/Exceptions.h"
 #include "IndexTables/IndexTableSegment.h"
 #include "KLV/Key.h"
 #include "MXFIO/ElementKeys_impl.h"
+#include "MXFIO/EssenceElementKeys.h"
+#include "MXFIO/GrowingSource_impl.h"
 #include "MXFIO/IndexTableProvider.h"
 #include "MXFIO/Partition.h"
 #include "MXFIO/PositionArithmetic_impl.h"
@@ -26,25 +29,13 @@ namespace {
 const unsigned char KEY_START[4] = {0x06, 0x0e, 0x2b, 0x34};
 const unsigned long long SCAN_CHUNK = 65536;
 
-unsigned long long dataEnd(const DataIO::RandomAccessDataSource& source)
-{
-    return saturatingAdd(source.absoluteOffset(), source.remaining());
-}
-
 // Reads up to n bytes at an absolute offset; the count read.
 unsigned long long readAt(DataIO::RandomAccessDataSource& source, unsigned long long offset, unsigned char* buffer,
                           unsigned long long n)
 {
     if (source.seek(offset) != offset)
         return 0;
-    unsigned long long got = 0;
-    while (got < n) {
-        const unsigned long long r = source.read(buffer + got, n - got);
-        if (r == 0)
-            break;
-        got += r;
-    }
-    return got;
+    return DataIO::readUpTo(source, buffer, n);
 }
 
 // The key and length of the packet at `at`, when both are written.
@@ -84,12 +75,6 @@ PacketHead headAt(DataIO::RandomAccessDataSource& source, unsigned long long at,
     return head;
 }
 
-unsigned int trackNumberOf(const unsigned char* key)
-{
-    return (static_cast<unsigned int>(key[12]) << 24) | (static_cast<unsigned int>(key[13]) << 16) |
-           (static_cast<unsigned int>(key[14]) << 8) | static_cast<unsigned int>(key[15]);
-}
-
 bool endsClip(const unsigned char* key)
 {
     const KLV::Key k(key);
@@ -114,6 +99,11 @@ OpenClip::OpenClip(unsigned long long keyOffset, unsigned long long valueStart, 
 {
 }
 
+unsigned long long OpenClip::statedEnd() const
+{
+    return length_ != 0 ? saturatingAdd(valueStart_, length_) : written_;
+}
+
 void OpenClip::update(DataIO::RandomAccessDataSource& source, bool finalData)
 {
     if (complete_)
@@ -132,7 +122,8 @@ void OpenClip::update(DataIO::RandomAccessDataSource& source, bool finalData)
     if (length_ != 0) {
         const unsigned long long clipEnd = saturatingAdd(valueStart_, length_);
         written_ = std::max(written_, std::min(clipEnd, end));
-        complete_ = end >= clipEnd;
+        // Nothing more will come to a clip cut short by the end of the data.
+        complete_ = end >= clipEnd || finalData;
         return;
     }
     scan(source, end);
@@ -212,7 +203,7 @@ bool firstPackageWritten(DataIO::RandomAccessDataSource& source, unsigned long l
             return true;
         if (head.klvLength > end - at)
             return finalData;
-        if (!fill && !seen.insert(ElementKeys::withoutElementCount(trackNumberOf(head.key))).second)
+        if (!fill && !seen.insert(ElementKeys::withoutElementCount(key2TrackNumber(key))).second)
             return true;
         at = saturatingAdd(at, head.klvLength);
     }
@@ -353,7 +344,7 @@ void StreamingDurationTracker::walk(unsigned long long end, OpenClip* clip)
         if (head.klvLength > end - at_)
             return;
         if (elementsKnown_ && partition_->partitionPack().bodySID() == bodySID_ && !KLV::isFillItem(key)) {
-            const unsigned int trackNumber = trackNumberOf(head.key);
+            const unsigned int trackNumber = key2TrackNumber(key);
             if (seeker_.trackNumberExists(trackNumber)) {
                 if (seeker_.elementIndex(key, false) == 0) {
                     started_ = true;

@@ -31,7 +31,11 @@ public:
     unsigned long long valueStart() const { return valueStart_; }
     // The value bytes known to be written end at this absolute offset.
     unsigned long long writtenEnd() const { return written_; }
-    // The clip's end is known, and every byte up to it is written.
+    // Where the clip's length says its value ends, once it says; else the
+    // written end.
+    unsigned long long statedEnd() const;
+    // The clip's end is known and every byte up to it is written, or the
+    // data is final: nothing more will come.
     bool complete() const { return complete_; }
 
 private:

@@ -3,6 +3,7 @@
 #include "ByteCoders/BER.h"
 #include "DataIO/BoundedDataSource.h"
 #include "DataIO/BoundedReading.h"
+#include "DataIO/ReadUpTo_impl.h"
 #include "Element_impl.h"
 #include "KLV/Packet.h"
 #include "KLV/Value.h"
@@ -131,18 +132,6 @@ private:
     unsigned long long size_;
     unsigned long long position_;
 };
-
-unsigned long long readAll(DataIO::DataSource& source, unsigned char* buffer, unsigned long long howMuch)
-{
-    unsigned long long done = 0;
-    while (done < howMuch) {
-        const unsigned long long n = source.read(buffer + done, howMuch - done);
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
-}
 
 bool codingSupported(const KLV::Key& key)
 {
@@ -433,7 +422,7 @@ void MetadataSet::load(KLV::Packet& packet, const PartitionDictionary& dictionar
     while (value.remaining() != 0) {
         const Types::LocalTag tag(value);
         unsigned char field[6] = {tag.rawBuffer()[0], tag.rawBuffer()[1], 0, 0, 0, 0};
-        const unsigned long long got = readAll(value, field + 2, width);
+        const unsigned long long got = DataIO::readUpTo(value, field + 2, width);
         if (got < width)
             throw Exceptions::InvalidLength(field, 2 + got,
                                             "Invalid data size in Value to create an element in the metadataSet.",

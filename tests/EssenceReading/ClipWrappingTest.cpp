@@ -20,11 +20,6 @@ using Templates::Rational;
 
 namespace {
 
-Templates::SharedPtr<MXFIO::ContentStorageProfile> noProfile()
-{
-    return Templates::SharedPtr<MXFIO::ContentStorageProfile>();
-}
-
 unsigned long long probedTotal(const std::string& fixture)
 {
     unsigned long long total = 0;

@@ -21,11 +21,6 @@ using Templates::Rational;
 
 namespace {
 
-Templates::SharedPtr<MXFIO::ContentStorageProfile> noProfile()
-{
-    return Templates::SharedPtr<MXFIO::ContentStorageProfile>();
-}
-
 std::unique_ptr<MXFIO::ContentStorageReader> containerOf(OpenFile& file)
 {
     return std::unique_ptr<MXFIO::ContentStorageReader>(

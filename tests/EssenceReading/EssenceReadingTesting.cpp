@@ -160,16 +160,9 @@ Bytes withoutProperty(const Bytes& file, const char* setKey, unsigned int tag, b
             same = i == 7 || out[at + i] == key[i];
         if (!same)
             continue;
-        std::size_t p = at + 16;
-        unsigned long long length = out[p];
-        if (length & 0x80) {
-            const unsigned int n = length & 0x7f;
-            length = 0;
-            for (unsigned int i = 1; i <= n; ++i)
-                length = (length << 8) | out[p + i];
-            p += n;
-        }
-        ++p;
+        std::size_t head = 0;
+        const unsigned long long length = VelmoraTest::berLengthAt(out, at, head);
+        const std::size_t p = at + head;
         const std::size_t end = std::min<std::size_t>(out.size(), p + length);
         SetItems items;
         std::vector<std::size_t> tagAt;

@@ -6,6 +6,7 @@
 #include "DataIO/Memory/MemoryDataSource.h"
 #include "DataIO/RandomAccessDataSource.h"
 #include "DataIO/StreamingDataSource.h"
+#include "MXFIO/ContentStorageProfile.h"
 #include "MXFIO/EssenceReader.h"
 #include "MXFIO/Reader2.h"
 #include "Metadata/PartitionMetadata.h"
@@ -63,6 +64,12 @@ struct OpenFile {
     Velmora::MXFIO::Reader2 reader;
     Velmora::Templates::SharedPtr<Velmora::Metadata::PartitionMetadata> metadata;
 };
+
+// No content storage profile: the readers' own defaults.
+inline Velmora::Templates::SharedPtr<Velmora::MXFIO::ContentStorageProfile> noProfile()
+{
+    return Velmora::Templates::SharedPtr<Velmora::MXFIO::ContentStorageProfile>();
+}
 
 // The material package first, then every file package.
 std::vector<const Velmora::Metadata::Structural::GenericPackage*> packagesOf(const OpenFile& file);

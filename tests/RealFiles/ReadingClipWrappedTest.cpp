@@ -119,3 +119,33 @@ TEST(ReadingClipWrapped, OneEditUnitInBothModesAndAfterEverySeek)
         }
     }
 }
+
+// The file cut inside the clip, without its footer: the clip comes once with
+// the length its KLV states, and its value gives the bytes that are left, as
+// any KLV cut short does; over a plain source and over a streaming one whose
+// final size is reached.
+TEST(ReadingClipWrapped, ClipCutShortKeepsItsStatedLength)
+{
+    const Bytes whole = readingFixture(FIXTURE);
+    const Bytes cut(whole.begin(), whole.begin() + 15000);
+    for (const bool streaming : {false, true}) {
+        SCOPED_TRACE(streaming ? "streaming source, final size reached" : "plain source");
+        GrowingSource growing(cut, cut.size());
+        std::unique_ptr<OpenFile> file(streaming ? new OpenFile(growing) : new OpenFile(cut));
+        for (const GenericPackage* p : packagesOf(*file)) {
+            SCOPED_TRACE(dynamic_cast<const MaterialPackage*>(p) ? "material package" : "file package");
+            auto reader = essenceReader(*file, *p);
+            EssenceReader::ElementEditUnit unit;
+            reader->nextElementEditUnit(4096, unit);
+            ASSERT_NE(nullptr, unit.packet.get());
+            EXPECT_EQ(CLIP_KEY_AT, unit.packet->keyAbsoluteOffset());
+            EXPECT_EQ(CLIP_LENGTH, unit.packet->length());
+            const std::size_t valueStart = CLIP_KEY_AT + 16 + unit.packet->berLength();
+            Bytes value(CLIP_LENGTH);
+            value.resize(unit.packet->value().read(value.data(), value.size()));
+            EXPECT_EQ(Bytes(cut.begin() + valueStart, cut.end()), value);
+            reader->nextElementEditUnit(4096, unit);
+            EXPECT_EQ(nullptr, unit.packet.get());
+        }
+    }
+}

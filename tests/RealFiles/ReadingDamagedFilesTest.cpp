@@ -21,11 +21,6 @@ namespace {
 
 const char* const SYSTEM_ITEM_KEY = "06 0e 2b 34 02 05 01 01 0d 01 03 01 04 01 01 00";
 
-Templates::SharedPtr<MXFIO::ContentStorageProfile> noProfile()
-{
-    return Templates::SharedPtr<MXFIO::ContentStorageProfile>();
-}
-
 // The key offsets of the packets with that key, from a plain walk of the
 // KLVs from the first byte.
 std::vector<unsigned long long> keyOffsets(const Bytes& bytes, const char* key)
@@ -34,15 +29,8 @@ std::vector<unsigned long long> keyOffsets(const Bytes& bytes, const char* key)
     std::vector<unsigned long long> out;
     std::size_t at = 0;
     while (at + 17 <= bytes.size()) {
-        unsigned long long length = bytes[at + 16];
-        std::size_t head = 17;
-        if (length & 0x80) {
-            const unsigned int n = length & 0x7f;
-            length = 0;
-            for (unsigned int i = 0; i < n; ++i)
-                length = (length << 8) | bytes[at + 17 + i];
-            head += n;
-        }
+        std::size_t head = 0;
+        const unsigned long long length = VelmoraTest::berLengthAt(bytes, at, head);
         if (std::equal(wanted.begin(), wanted.end(), bytes.begin() + at))
             out.push_back(at);
         at += head + length;

@@ -9,7 +9,9 @@
 #include "MXFIO/ContentStorageProfile.h"
 #include "MXFIO/ContentStorageReader.h"
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 using namespace Velmora;
@@ -81,4 +83,42 @@ TEST(ReadingPrivateKeys, PrivateDescriptorClassIsNamedInTheError)
                                                    "key 06.0e.2b.34.02.53.01.05.0e.09.05.02.00.00.00.00"))
             << VelmoraTest::N(e.message());
     }
+}
+
+// The file package lists the data track before the picture track, and the
+// file grows from its header alone: once the elements are written, the
+// tracks are put in element order again, and in file order every element
+// under the private key still goes with the data track and its descriptor.
+TEST(ReadingPrivateKeys, TracksReorderedWhileFollowingKeepThePrivateKeysTrack)
+{
+    Bytes bytes = readingFixture("private_key_data");
+    // The source package's Tracks: timecode, picture, data.
+    const Bytes tracks = VelmoraTest::hex("44 03 00 38 00 00 00 03 00 00 00 10");
+    const Bytes sourcePackage = VelmoraTest::hex("06 0e 2b 34 02 53 01 01 0d 01 01 01 01 01 37 00");
+    const auto set = std::search(bytes.begin(), bytes.end(), sourcePackage.begin(), sourcePackage.end());
+    const auto array = std::search(set, bytes.end(), tracks.begin(), tracks.end());
+    ASSERT_NE(bytes.end(), array);
+    std::swap_ranges(array + 12 + 16, array + 12 + 32, array + 12 + 32);
+
+    // The header partition alone; the body partition starts at 6144.
+    GrowingSource source(bytes, 6144);
+    OpenFile file(source);
+    auto reader = essenceReader(file, *file.filePackages().front());
+    ASSERT_TRUE(reader->indexTableHandlingMode(EssenceReader::IGNORE_INDEX_TABLES));
+    EssenceReader::ElementEditUnit unit;
+    reader->nextElementEditUnit(4096, unit);
+    EXPECT_EQ(nullptr, unit.packet.get());
+    source.setVisible(bytes.size());
+    reader->refreshSource();
+    std::map<unsigned int, unsigned int> counts;
+    for (;;) {
+        reader->nextElementEditUnit(4096, unit);
+        if (unit.packet.get() == nullptr)
+            break;
+        ASSERT_NE(nullptr, unit.descriptor);
+        ASSERT_NE(nullptr, unit.descriptor->linkedTrack());
+        EXPECT_EQ(unit.trackID, unit.descriptor->linkedTrack()->value());
+        ++counts[unit.trackID];
+    }
+    EXPECT_EQ((std::map<unsigned int, unsigned int>{{2, 10}, {3, 10}}), counts);
 }

@@ -45,15 +45,9 @@ unsigned long long shareOfPackage(const Bytes& file, unsigned long long offset)
                                            0x03, 0x01, 0x02, 0x10, 0x01, 0x00, 0x00, 0x00};
     unsigned long long at = offset;
     do {
-        unsigned long long p = at + 16;
-        unsigned long long length = file.at(p++);
-        if (length & 0x80) {
-            const unsigned n = length & 0x7f;
-            length = 0;
-            for (unsigned i = 0; i < n; ++i)
-                length = length << 8 | file.at(p++);
-        }
-        at = p + length;
+        std::size_t head = 0;
+        const unsigned long long length = VelmoraTest::berLengthAt(file, static_cast<std::size_t>(at), head);
+        at += head + length;
     } while (at + 16 <= file.size() && std::equal(file.begin() + at, file.begin() + at + 7, fill) &&
              std::equal(file.begin() + at + 8, file.begin() + at + 16, fill + 8));
     return at - offset;

@@ -165,4 +165,39 @@ TEST(HeaderAlone, WaitsForTheFirstPartitionOnlyOnAGrowingSource)
     EXPECT_EQ(Rational<long long>(1, 5), follower.essence->duration());
 }
 
+// The same header on a source that says it grows, finished before any
+// partition of the BodySID: finished at once, it holds no such stream, as
+// any other source; finished while a reader follows it, the reader ends
+// instead of waiting for data that cannot come.
+TEST(HeaderAlone, AFinishedSourceIsNotWaitedFor)
+{
+    const Bytes whole = VelmoraTest::fixtureBytes("op1a_pipe.mxf");
+    const unsigned long long firstBody = 6144;
+    for (const bool finishedFirst : {true, false}) {
+        SCOPED_TRACE(finishedFirst ? "finished before the reader is built" : "finished while followed");
+        VelmoraTest::GrowingFile file;
+        file.write(0, whole.data(), firstBody);
+        file.publish();
+        if (finishedFirst)
+            file.finish();
+        VelmoraTest::GrowingFileSource source(file);
+        MXFIO::Reader2 reader(source, VelmoraDictionary::standardDictionary(), 65536);
+        Templates::SharedPtr<Metadata::PartitionMetadata> metadata = reader.headerPartition()->metadata();
+        Metadata::Structural::EssenceContainerData* data =
+            Metadata::Structural::findPreface(*metadata)->contentStorage()->essenceContainerData(0u);
+        if (finishedFirst) {
+            EXPECT_THROW(MXFIO::ContentStorageReader(reader, *data, true, true, immediatePolls()),
+                         Exceptions::NotFound);
+            continue;
+        }
+        MXFIO::ContentStorageReader container(reader, *data, true, true, immediatePolls());
+        EXPECT_EQ(nullptr, container.nextKLV(4096).get());
+        EXPECT_TRUE(container.waitingForData());
+        file.finish();
+        container.refreshSource();
+        EXPECT_EQ(nullptr, container.nextKLV(4096).get());
+        EXPECT_FALSE(container.waitingForData());
+    }
+}
+
 } // namespace

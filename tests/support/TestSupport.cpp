@@ -65,6 +65,20 @@ std::string N(const unsigned short* wide)
     return out;
 }
 
+unsigned long long berLengthAt(const std::vector<unsigned char>& bytes, std::size_t at, std::size_t& head)
+{
+    unsigned long long length = bytes.at(at + 16);
+    head = 17;
+    if (length & 0x80) {
+        const unsigned int n = length & 0x7f;
+        length = 0;
+        for (unsigned int i = 0; i < n; ++i)
+            length = (length << 8) | bytes.at(at + 17 + i);
+        head += n;
+    }
+    return length;
+}
+
 std::vector<unsigned char> hex(const char* text)
 {
     std::vector<unsigned char> out;

@@ -20,6 +20,11 @@ inline std::string N(const Velmora::Templates::wstring& wide) { return N(wide.c_
 // Bytes from hexadecimal text; blanks, '.' and ':' are ignored ("06 0e 2b 34").
 std::vector<unsigned char> hex(const char* text);
 
+// The BER length of the KLV whose key starts at `at`, decoded plainly apart
+// from the library; head is set to its key and length bytes. Reads past the
+// bytes throw std::out_of_range.
+unsigned long long berLengthAt(const std::vector<unsigned char>& bytes, std::size_t at, std::size_t& head);
+
 // A fresh directory under the test temporary directory, removed with the object.
 class TempDir {
 public:
