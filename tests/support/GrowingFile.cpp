@@ -24,7 +24,7 @@ void GrowingFile::publish()
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        published_ = bytes_.size();
+        visible_ = bytes_;
     }
     grown_.notify_all();
 }
@@ -33,7 +33,7 @@ void GrowingFile::finish()
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        published_ = bytes_.size();
+        visible_ = bytes_;
         finished_ = true;
     }
     grown_.notify_all();
@@ -42,7 +42,7 @@ void GrowingFile::finish()
 unsigned long long GrowingFile::published() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return published_;
+    return visible_.size();
 }
 
 bool GrowingFile::finished() const
@@ -54,17 +54,17 @@ bool GrowingFile::finished() const
 unsigned long long GrowingFile::waitBeyond(unsigned long long seen) const
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    grown_.wait(lock, [&] { return published_ > seen || finished_; });
-    return published_;
+    grown_.wait(lock, [&] { return visible_.size() > seen || finished_; });
+    return visible_.size();
 }
 
 unsigned long long GrowingFile::read(unsigned long long offset, unsigned char* buffer, unsigned long long n) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (offset >= published_)
+    if (offset >= visible_.size())
         return 0;
-    const unsigned long long count = std::min(n, published_ - offset);
-    std::memcpy(buffer, bytes_.data() + offset, count);
+    const unsigned long long count = std::min(n, visible_.size() - offset);
+    std::memcpy(buffer, visible_.data() + offset, count);
     return count;
 }
 

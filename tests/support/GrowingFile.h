@@ -1,8 +1,9 @@
 // A file that a writer is still writing while readers follow it: the
 // writer's sink appends (and at the end patches bytes in place), and the
-// readers' sources see only the bytes published so far. Publishing wakes
-// readers that wait for more, so that a writer thread and a reader thread
-// need no sleeps. Every operation takes the file's lock.
+// readers' sources see the file as it stood at the last publish, so that a
+// patch is never seen half made. Publishing wakes readers that wait for
+// more, so that a writer thread and a reader thread need no sleeps. Every
+// operation takes the file's lock.
 #pragma once
 
 #include "DataIO/RandomAccessDataSink.h"
@@ -20,7 +21,7 @@ public:
     // Bytes at an offset, appended or overwritten.
     void write(unsigned long long offset, const unsigned char* bytes, unsigned long long n);
     unsigned long long written() const;
-    // Readers see every byte written so far.
+    // Readers see every byte written so far, patches included.
     void publish();
     // Published, and the final size is known: nothing more will come.
     void finish();
@@ -32,13 +33,14 @@ public:
     unsigned long long waitBeyond(unsigned long long seen) const;
     // Published bytes from offset, at most n; the count copied.
     unsigned long long read(unsigned long long offset, unsigned char* buffer, unsigned long long n) const;
+    // Every byte written, published or not.
     std::vector<unsigned char> bytes() const;
 
 private:
     mutable std::mutex mutex_;
     mutable std::condition_variable grown_;
     std::vector<unsigned char> bytes_;
-    unsigned long long published_ = 0;
+    std::vector<unsigned char> visible_;
     bool finished_ = false;
 };
 
