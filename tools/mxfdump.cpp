@@ -414,18 +414,55 @@ void printPartition(const MXFIO::Partition& partition)
                 pack.indexSID(), pack.headerByteCount(), pack.indexByteCount(), pack.bodyOffset(), pack.kagSize());
 }
 
+// The triplets from the last partition found to the file's end: one that
+// the end cuts short shows a file cut (a cut partition pack ends the walk
+// without a word).
+void reportCutEnd(MXFIO::Reader& reader, const MXFIO::Partition& last)
+{
+    DataIO::RandomAccessDataSource& source = reader.source();
+    const unsigned long long resume = source.absoluteOffset();
+    source.seek(last.partitionAbsoluteOffset());
+    KLV::Reader klv(source);
+    const unsigned long long size = source.absoluteOffset() + source.remaining();
+    unsigned long long at = source.absoluteOffset();
+    bool cut = false;
+    try {
+        while (!cut && source.remaining() != 0) {
+            at = source.absoluteOffset();
+            unsigned long long skipped = 0;
+            Templates::auto_ptr<KLV::Packet> packet = klv.nextKLV(skipped, 0);
+            cut = packet->length() > source.remaining();
+        }
+    } catch (const Exceptions::NotEnoughData&) {
+        cut = true;
+    } catch (const Exceptions::BaseException&) {
+        // Bytes that are no triplet: the readers report what they meet there.
+    }
+    if (cut) {
+        std::printf("partial: the file ends inside the triplet at %llu, after %llu of its bytes\n", at, size - at);
+        wholeFileRead = false;
+    }
+    source.seek(resume);
+}
+
 // Every partition from the header on; a damaged link ends the walk with a
 // note, the partitions before it printed.
 void printPartitions(MXFIO::Reader& reader)
 {
     MXFIO::Partition* partition = reader.headerPartition();
+    MXFIO::Partition* last = partition;
     try {
-        for (; partition != nullptr; partition = reader.nextPartition(partition))
+        for (; partition != nullptr; partition = reader.nextPartition(partition)) {
             printPartition(*partition);
+            last = partition;
+        }
     } catch (const Exceptions::BaseException& e) {
         std::printf("partition walk stopped: %s\n", Platform::wstringToString(e.what()).c_str());
         wholeFileRead = false;
+        return;
     }
+    if (last != nullptr)
+        reportCutEnd(reader, *last);
 }
 
 void printRIP(MXFIO::Reader& reader)
