@@ -51,7 +51,7 @@ template <typename T> void castAgrees(MetadataSet& set)
 
 void checkCasts(MetadataSet& set)
 {
-    castAgrees<MetadataSet>(set);
+    castAgrees<MetadataSet>(set, true);
     castAgrees<Preface>(set);
     castAgrees<Identification>(set);
     castAgrees<ContentStorage>(set);
