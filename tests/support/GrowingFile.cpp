@@ -8,6 +8,7 @@ namespace VelmoraTest {
 void GrowingFile::write(unsigned long long offset, const unsigned char* bytes, unsigned long long n)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    changedFrom_ = std::min(changedFrom_, std::min<unsigned long long>(offset, bytes_.size()));
     if (bytes_.size() < offset + n)
         bytes_.resize(offset + n);
     if (n != 0)
@@ -24,7 +25,7 @@ void GrowingFile::publish()
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        visible_ = bytes_;
+        showWritten();
     }
     grown_.notify_all();
 }
@@ -33,10 +34,19 @@ void GrowingFile::finish()
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        visible_ = bytes_;
+        showWritten();
         finished_ = true;
     }
     grown_.notify_all();
+}
+
+void GrowingFile::showWritten()
+{
+    if (changedFrom_ >= bytes_.size())
+        return;
+    visible_.resize(bytes_.size());
+    std::memcpy(visible_.data() + changedFrom_, bytes_.data() + changedFrom_, bytes_.size() - changedFrom_);
+    changedFrom_ = ~0ULL;
 }
 
 unsigned long long GrowingFile::published() const

@@ -37,10 +37,15 @@ public:
     std::vector<unsigned char> bytes() const;
 
 private:
+    // Copies what was written since the last publish; the lock is held.
+    void showWritten();
+
     mutable std::mutex mutex_;
     mutable std::condition_variable grown_;
     std::vector<unsigned char> bytes_;
     std::vector<unsigned char> visible_;
+    // The lowest offset written since the last publish.
+    unsigned long long changedFrom_ = ~0ULL;
     bool finished_ = false;
 };
 
