@@ -14,20 +14,6 @@ using IndexTables::IndexEntryArray;
 
 namespace {
 
-// A value window of `window` bytes (all of them by default) over bytes.
-class ValueOver {
-public:
-    explicit ValueOver(const Bytes& bytes, unsigned long long window = ~0ull)
-        : source_(bytes.data(), bytes.size()), value_(source_, window == ~0ull ? bytes.size() : window)
-    {
-    }
-    KLV::Value& operator*() { return value_; }
-
-private:
-    DataIO::Memory::MemoryDataSource source_;
-    KLV::Value value_;
-};
-
 Bytes indexEntryBytes(unsigned long long offset, unsigned nsl = 0, unsigned npe = 0)
 {
     Bytes out = Bytes{0xff, 0xfe, 0xc0} + be(offset, 8);

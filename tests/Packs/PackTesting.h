@@ -6,6 +6,7 @@
 #include "Exceptions/Exceptions.h"
 #include "KLV/Packet.h"
 #include "KLV/Reader.h"
+#include "KLV/Value.h"
 #include "Templates/auto_ptr.h"
 #include "TestSupport.h"
 
@@ -40,6 +41,20 @@ private:
     Velmora::DataIO::Memory::MemoryDataSource source_;
     Velmora::KLV::Reader reader_;
     Velmora::Templates::auto_ptr<Velmora::KLV::Packet> packet_;
+};
+
+// A value window of `window` bytes (all of them by default) over bytes.
+class ValueOver {
+public:
+    explicit ValueOver(const Bytes& bytes, unsigned long long window = ~0ull)
+        : source_(bytes.data(), bytes.size()), value_(source_, window == ~0ull ? bytes.size() : window)
+    {
+    }
+    Velmora::KLV::Value& operator*() { return value_; }
+
+private:
+    Velmora::DataIO::Memory::MemoryDataSource source_;
+    Velmora::KLV::Value value_;
 };
 
 template <typename T>

@@ -32,19 +32,6 @@ using Templates::Rational;
 
 namespace {
 
-class ValueOver {
-public:
-    explicit ValueOver(const Bytes& bytes)
-        : source_(bytes.data(), bytes.size()), value_(source_, bytes.size())
-    {
-    }
-    KLV::Value& operator*() { return value_; }
-
-private:
-    DataIO::Memory::MemoryDataSource source_;
-    KLV::Value value_;
-};
-
 Bytes item(unsigned int tag, const Bytes& value)
 {
     return be(tag, 2) + be(value.size(), 2) + value;
