@@ -10,9 +10,7 @@
 #include "MXFIO/ContentStorageReader.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 using namespace Velmora;
 using namespace Velmora::Metadata::Structural;
@@ -27,17 +25,10 @@ namespace {
 // (tests/data/seek: "codec_type,pos,size").
 std::vector<unsigned long long> videoPackets(const std::string& fixture)
 {
-    std::ifstream in(VelmoraTest::dataFile("seek/" + fixture + ".csv"));
     std::vector<unsigned long long> out;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string kind, pos;
-        std::getline(fields, kind, ',');
-        std::getline(fields, pos, ',');
-        if (kind == "video")
-            out.push_back(std::stoull(pos));
-    }
+    for (const VelmoraTest::OutsidePacket& p : VelmoraTest::outsidePackets(fixture))
+        if (p.kind == "video")
+            out.push_back(p.pos);
     return out;
 }
 

@@ -6,34 +6,9 @@
 #include "KLV/Reader.h"
 #include "Packs/PartitionPack.h"
 
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-
 using namespace Velmora;
 
 namespace SeekTesting {
-
-std::vector<OutsidePacket> outsidePackets(const std::string& fixture)
-{
-    std::ifstream in(VelmoraTest::dataFile("seek/" + fixture + ".csv"));
-    if (!in)
-        throw std::runtime_error("no outside packets of " + fixture);
-    std::vector<OutsidePacket> packets;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        OutsidePacket p;
-        std::string pos, size;
-        std::getline(fields, p.kind, ',');
-        std::getline(fields, pos, ',');
-        std::getline(fields, size, ',');
-        p.pos = std::stoull(pos);
-        p.size = std::stoull(size);
-        packets.push_back(p);
-    }
-    return packets;
-}
 
 StreamIDs streamIDs(const Bytes& file)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "PartitionTesting.h"
+#include "TestSupport.h"
 
 #include "DataIO/Memory/MemoryDataSource.h"
 #include "MXFIO/Partition.h"
@@ -17,13 +18,8 @@ namespace SeekTesting {
 
 using Bytes = PartitionTesting::Bytes;
 
-// One packet as ffprobe read it: the element's key offset and value length.
-struct OutsidePacket {
-    std::string kind; // "video" or "audio"
-    unsigned long long pos;
-    unsigned long long size;
-};
-std::vector<OutsidePacket> outsidePackets(const std::string& fixture);
+using VelmoraTest::OutsidePacket;
+using VelmoraTest::outsidePackets;
 
 // The first non-zero BodySID and IndexSID of the file's partition packs.
 struct StreamIDs {

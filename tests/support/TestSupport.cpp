@@ -149,6 +149,27 @@ std::vector<Probed> probedPackets(const std::string& fixture)
     return out;
 }
 
+std::vector<OutsidePacket> outsidePackets(const std::string& fixture)
+{
+    std::ifstream in(dataFile("seek/" + fixture + ".csv"));
+    if (!in)
+        throw std::runtime_error("no outside packets of " + fixture);
+    std::vector<OutsidePacket> packets;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        OutsidePacket p;
+        std::string pos, size;
+        std::getline(fields, p.kind, ',');
+        std::getline(fields, pos, ',');
+        std::getline(fields, size, ',');
+        p.pos = std::stoull(pos);
+        p.size = std::stoull(size);
+        packets.push_back(p);
+    }
+    return packets;
+}
+
 std::string dataFile(const std::string& name)
 {
     return std::string(VELMORA_TEST_DATA) + "/" + name;

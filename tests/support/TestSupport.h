@@ -52,13 +52,23 @@ std::vector<std::string> mxfFixtures();
 std::string fixtureTestName(const testing::TestParamInfo<std::string>& info);
 
 // One packet of tests/data/<fixture>.elements.csv (ffprobe's stream, value
-// size and key offset), in file order.
+// size and key offset), in file order; none for a fixture without one.
 struct Probed {
     int stream;
     unsigned long long size;
     unsigned long long pos;
 };
 std::vector<Probed> probedPackets(const std::string& fixture);
+
+// One packet of tests/data/seek/<fixture>.csv as ffprobe read it: the
+// element's key offset and value length; throws std::runtime_error when
+// the file cannot be read.
+struct OutsidePacket {
+    std::string kind; // "video" or "audio"
+    unsigned long long pos;
+    unsigned long long size;
+};
+std::vector<OutsidePacket> outsidePackets(const std::string& fixture);
 
 // Writes bytes to a file, replacing it.
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
