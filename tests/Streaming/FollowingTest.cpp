@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <tuple>
 
 using namespace StreamingTesting;
@@ -75,19 +74,7 @@ struct Finished {
     {
         if (clip)
             return deliveries.front().end <= visible ? duration : Rational<long long>(0);
-        std::map<unsigned int, std::vector<unsigned long long>> ends;
-        for (const Delivery& d : deliveries)
-            ends[d.trackID].push_back(d.end);
-        long long units = -1;
-        for (const auto& track : ends) {
-            long long complete = 0;
-            while (complete < static_cast<long long>(track.second.size()) && track.second[complete] <= visible)
-                ++complete;
-            units = units < 0 ? complete : std::min(units, complete);
-        }
-        Rational<long long> seconds(EDIT_UNIT);
-        seconds *= Rational<long long>(units);
-        return seconds;
+        return presentWithin(deliveries, visible);
     }
 };
 

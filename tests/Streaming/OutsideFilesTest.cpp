@@ -80,31 +80,22 @@ TEST_P(GrownInPieces, DeliversWhatFFprobeListsWithinTheDuration)
         packets[d.keyOffset] = d.value.size();
     EXPECT_EQ(probedPackets(c.fixture), packets);
 
-    // Edit units whose every element is there within a prefix of the file.
-    std::map<unsigned int, std::vector<unsigned long long>> ends;
-    for (const Delivery& d : expected)
-        ends[d.trackID].push_back(d.end);
-    const Rational<long long> period(1, 25);
+    // No more edit units than have every element there within a prefix of the file.
     Rational<long long> before(-1);
     for (const auto& stage : stages) {
         SCOPED_TRACE("at " + std::to_string(stage.first) + " bytes");
-        long long present = -1;
-        for (const auto& track : ends) {
-            const long long complete =
-                std::count_if(track.second.begin(), track.second.end(), [&](unsigned long long e) { return e <= stage.first; });
-            present = present < 0 ? complete : std::min(present, complete);
-        }
-        Rational<long long> seconds(period);
-        seconds *= Rational<long long>(present);
-        EXPECT_FALSE(stage.second > seconds);
+        EXPECT_FALSE(stage.second > presentWithin(expected, stage.first));
         EXPECT_FALSE(stage.second < before) << "the duration went down";
         before = stage.second;
     }
     EXPECT_EQ(finished.essence->duration(), stages.back().second);
 
     // Once it is all there, the follower seeks as the finished file's reader.
+    std::map<unsigned int, long long> elementsOfTrack;
+    for (const Delivery& d : expected)
+        ++elementsOfTrack[d.trackID];
     MXFIO::EssenceReader::ElementEditUnit a, b;
-    for (long long n = 0; n < static_cast<long long>(ends.begin()->second.size()); ++n) {
+    for (long long n = 0; n < elementsOfTrack.begin()->second; ++n) {
         const Rational<long long> at(n, 25);
         EXPECT_EQ(finished.essence->seek(at), follower->essence->seek(at)) << n;
         finished.essence->nextElementEditUnit(4096, a);

@@ -30,6 +30,7 @@
 #include "Utils/SMPTETimeCode.h"
 #include "Utils/Test/DeterministicScope.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -317,6 +318,23 @@ void readAvailable(MXFIO::EssenceReader& reader, std::vector<Delivery>& out)
         d.end = unit.packet->keyAbsoluteOffset() + unit.packet->klvLength();
         out.push_back(d);
     }
+}
+
+Rational<long long> presentWithin(const std::vector<Delivery>& deliveries, unsigned long long visible)
+{
+    std::map<unsigned int, std::vector<unsigned long long>> ends;
+    for (const Delivery& d : deliveries)
+        ends[d.trackID].push_back(d.end);
+    long long units = -1;
+    for (const auto& track : ends) {
+        long long complete = 0;
+        while (complete < static_cast<long long>(track.second.size()) && track.second[complete] <= visible)
+            ++complete;
+        units = units < 0 ? complete : std::min(units, complete);
+    }
+    Rational<long long> seconds(1, 25);
+    seconds *= Rational<long long>(units);
+    return seconds;
 }
 
 } // namespace StreamingTesting

@@ -86,4 +86,10 @@ Velmora::Templates::SharedPtr<Velmora::MXFIO::ContentStorageProfile> immediatePo
 // offset as the last delivery of the track) extend that delivery.
 void readAvailable(Velmora::MXFIO::EssenceReader& reader, std::vector<Delivery>& out);
 
+// Seconds, at 25 edit units a second, of frame-wrapped essence whose every
+// element ends within the first `visible` bytes: the fewest elements any
+// track has whole there (deliveries in file order).
+Velmora::Templates::Rational<long long> presentWithin(const std::vector<Delivery>& deliveries,
+                                                      unsigned long long visible);
+
 } // namespace StreamingTesting
