@@ -47,9 +47,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -385,14 +383,6 @@ void writeJPEG2000(const std::string& path, const std::vector<Bytes>& codestream
     VelmoraTest::writeOp1a(*builder, mux.commit(), s.rate, path);
 }
 
-Bytes readFile(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error(std::string("cannot read ") + path);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -405,7 +395,7 @@ int main(int argc, char** argv)
         const std::string dir = argv[1];
         std::vector<Bytes> codestreams;
         for (int i = 2; i < argc; ++i)
-            codestreams.push_back(readFile(argv[i]));
+            codestreams.push_back(VelmoraTest::readFile(argv[i]));
         writeIAB(dir + "/iab.mxf");
         writeMGA(dir + "/mga.mxf");
         writeTimedText(dir + "/timedtext.mxf");
