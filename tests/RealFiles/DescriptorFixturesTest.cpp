@@ -93,8 +93,6 @@ struct Fixture {
     Property property;
     std::function<DescriptorFixtures::Frames()> frames;
     bool clipWrapped;
-    // The reading mend the element proofs wait for; null when none.
-    const char* waitsFor;
 };
 
 void PrintTo(const Fixture& f, std::ostream* out) { *out << f.name; }
@@ -113,24 +111,24 @@ const Fixture FIXTURES[] = {
      [](Metadata::MetadataSet* s) { return is<GenericSoundEssenceDescriptor>(s) && !is<WAVEAudioEssenceDescriptor>(s); },
      {{"IABSoundfieldLabelSubDescriptor", "IABSoundfieldLabelSubDescriptor"}},
      {0, "06.0e.2b.34.01.01.01.0e.01.03.07.01.02.00.00.00", "00 49 00 41 00 42 00 00", "00 42 00 41 00 49 00 00"},
-     &DescriptorFixtures::iabFrames, true, nullptr},
+     &DescriptorFixtures::iabFrames, true},
     {"mga", {"MGASoundEssenceDescriptor", "MGASoundEssenceDescriptor, read as GenericSoundEssenceDescriptor"},
      [](Metadata::MetadataSet* s) { return is<GenericSoundEssenceDescriptor>(s) && !is<WAVEAudioEssenceDescriptor>(s); },
      {{"MGAAudioMetadataSubDescriptor", "MGAAudioMetadataSubDescriptor"},
       {"MGASoundfieldGroupLabelSubDescriptor", "MGASoundfieldGroupLabelSubDescriptor"}},
      {-1, "06.0e.2b.34.01.01.01.0e.04.02.03.04.01.00.00.00", "00 01", "00 02"}, // MGASoundEssenceBlockAlign
-     &DescriptorFixtures::mgaFrames, true, nullptr},
+     &DescriptorFixtures::mgaFrames, true},
     {"timedtext", {"DCTimedTextDescriptor", "DCTimedTextDescriptor, read as GenericDataEssenceDescriptor"},
      [](Metadata::MetadataSet* s) { return is<GenericDataEssenceDescriptor>(s); },
      {{"DCTimedTextResourceSubDescriptor", "DCTimedTextResourceSubDescriptor"}},
      {0, "06.0e.2b.34.01.01.01.04.01.03.04.04.00.00.00.00", "00 00 00 03", "00 00 00 04"}, // EssenceStreamID
-     &DescriptorFixtures::timedTextFrames, true, nullptr},
+     &DescriptorFixtures::timedTextFrames, true},
     // Library classes, which mxfdump names as the library does.
     {"jpeg2000", {"CDCIDescriptor", "CDCIEssenceDescriptor"},
      [](Metadata::MetadataSet* s) { return is<CDCIEssenceDescriptor>(s) && !is<MPEG2VideoDescriptor>(s); },
      {{"JPEG2000SubDescriptor", "JPEG2000PictureSubDescriptor"}},
      {0, "06.0e.2b.34.01.01.01.0a.04.01.06.03.02.00.00.00", "00 00 00 40", "00 00 00 41"}, // Xsiz
-     &jpeg2000Frames, false, nullptr},
+     &jpeg2000Frames, false},
 };
 
 // A fixture opened with the project's reader over its bytes.
@@ -434,8 +432,6 @@ std::vector<std::vector<unsigned long long>> ffprobePackets(const Fixture& f)
 TEST_P(DescriptorFixture, ElementsReadAsWrittenAndWhereFfprobeFindsThem)
 {
     const Fixture& f = GetParam();
-    if (f.waitsFor)
-        GTEST_SKIP() << "waits for the reading mend: " << f.waitsFor;
     Opened file(VelmoraTest::readFile(path(f)));
     const DescriptorFixtures::Frames frames = f.frames();
     Bytes all;
@@ -477,8 +473,6 @@ TEST_P(DescriptorFixture, ElementsReadAsWrittenAndWhereFfprobeFindsThem)
 TEST_P(DescriptorFixture, SeeksLandWhereTheIndexSays)
 {
     const Fixture& f = GetParam();
-    if (f.waitsFor)
-        GTEST_SKIP() << "waits for the reading mend: " << f.waitsFor;
     Opened file(VelmoraTest::readFile(path(f)));
     MXFIO::ContentStorageReader container(file.reader, *file.data, true, true,
                                           Templates::SharedPtr<MXFIO::ContentStorageProfile>());
