@@ -15,6 +15,7 @@ struct Packet {
     uint64_t head;
     uint64_t length;
     const uint8_t* key;
+    uint64_t valueOffset() const { return offset + head; }
     uint64_t end() const { return offset + head + length; }
 };
 
@@ -24,6 +25,20 @@ struct Walk {
     // takes (06 0e 2b 34, category 0 to 3 or 5) and a BER length of at most
     // eight bytes.
     bool whole = true;
+
+    // The index of the packet whose key starts at offset, or packets.size().
+    size_t find(uint64_t offset) const
+    {
+        size_t low = 0, high = packets.size();
+        while (low < high) {
+            const size_t mid = low + (high - low) / 2;
+            if (packets[mid].offset < offset)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        return low < packets.size() && packets[low].offset == offset ? low : packets.size();
+    }
 };
 
 inline uint64_t number(const uint8_t* at, unsigned int bytes)
@@ -55,10 +70,11 @@ inline bool packetAt(const uint8_t* data, size_t size, uint64_t at, Packet& out)
     return true;
 }
 
-inline Walk walk(const uint8_t* data, size_t size)
+// The packets from offset from to the end of the bytes.
+inline Walk walk(const uint8_t* data, size_t size, uint64_t from = 0)
 {
     Walk out;
-    for (uint64_t at = 0; at < size;) {
+    for (uint64_t at = from; at < size;) {
         Packet p;
         if (!packetAt(data, size, at, p)) {
             out.whole = false;

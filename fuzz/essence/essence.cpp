@@ -93,15 +93,6 @@ struct PlainFile {
     bool ok = false;
 };
 
-// The packet that starts at the offset, or the walk's end when none does.
-size_t packetAt(const PlainKLV::Walk& w, uint64_t offset)
-{
-    auto it = std::lower_bound(w.packets.begin(), w.packets.end(), offset,
-                               [](const PlainKLV::Packet& p, uint64_t o) { return p.offset < o; });
-    return it != w.packets.end() && it->offset == offset ? static_cast<size_t>(it - w.packets.begin())
-                                                         : w.packets.size();
-}
-
 PlainFile plainFile(const uint8_t* data, size_t size)
 {
     PlainFile f;
@@ -137,8 +128,8 @@ PlainFile plainFile(const uint8_t* data, size_t size)
         p.bodyStart = p.indexStart + ibc;
         p.bodyEnd = next;
         const size_t endOfPartition = k + 1 < packs.size() ? packs[k + 1] : packets.size();
-        p.firstIndex = p.indexStart == next ? endOfPartition : packetAt(f.walk, p.indexStart);
-        p.firstBody = p.bodyStart == next ? endOfPartition : packetAt(f.walk, p.bodyStart);
+        p.firstIndex = p.indexStart == next ? endOfPartition : f.walk.find(p.indexStart);
+        p.firstBody = p.bodyStart == next ? endOfPartition : f.walk.find(p.bodyStart);
         if (p.firstIndex == packets.size() && p.indexStart != size)
             return f;
         if (p.firstBody == packets.size() && p.bodyStart != size)
@@ -381,7 +372,7 @@ void judgeSeeks(MXFIO::Reader2& reader, EssenceContainerData& data, const PlainF
         } else {
             uint64_t stream = 0;
             if (!indexedOffset(segments, e, stream) || !absoluteOf(plain, bodySID, stream, absolute) ||
-                packetAt(plain.walk, absolute) == plain.walk.packets.size())
+                plain.walk.find(absolute) == plain.walk.packets.size())
                 continue;
             named = true;
         }
