@@ -104,4 +104,41 @@ inline bool isIndexSegment(const uint8_t* key)
            (key[14] == 0x01 || key[14] == 0x00) && key[15] == 0x00;
 }
 
+// What a partition pack states of its streams, and its areas: the header
+// metadata after the pack (and one fill), HeaderByteCount bytes of it,
+// IndexByteCount bytes of index, then the body up to end (the next pack's
+// offset or the end of the bytes).
+struct Partition {
+    unsigned int indexSID;
+    unsigned int bodySID;
+    uint64_t bodyOffset;
+    uint64_t indexStart;
+    uint64_t bodyStart;
+    uint64_t bodyEnd;
+};
+
+// The partition of the pack at index pack of the walk, whose value holds at
+// least 64 bytes; false when its areas run past end or the index or the body
+// does not start on a packet.
+inline bool partitionAt(const uint8_t* data, const Walk& w, size_t pack, uint64_t end, Partition& out)
+{
+    const Packet& p = w.packets[pack];
+    const uint8_t* v = data + p.valueOffset();
+    uint64_t metadata = p.end();
+    if (pack + 1 < w.packets.size() && isFill(w.packets[pack + 1].key))
+        metadata = w.packets[pack + 1].end();
+    const uint64_t headerBytes = number(v + 32, 8), indexBytes = number(v + 40, 8);
+    if (headerBytes > end - metadata || indexBytes > end - metadata - headerBytes)
+        return false;
+    out.indexSID = static_cast<unsigned int>(number(v + 48, 4));
+    out.bodyOffset = number(v + 52, 8);
+    out.bodySID = static_cast<unsigned int>(number(v + 60, 4));
+    out.indexStart = metadata + headerBytes;
+    out.bodyStart = out.indexStart + indexBytes;
+    out.bodyEnd = end;
+    const size_t none = w.packets.size();
+    return (out.indexStart == end || w.find(out.indexStart) != none) &&
+           (out.bodyStart == end || w.find(out.bodyStart) != none);
+}
+
 } // namespace PlainKLV

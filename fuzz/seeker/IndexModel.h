@@ -16,14 +16,6 @@
 
 namespace IndexModel {
 
-struct Partition {
-    unsigned int bodySID = 0;
-    unsigned int indexSID = 0;
-    unsigned long long bodyOffset = 0;
-    unsigned long long bodyStart = 0; // absolute
-    unsigned long long bodyEnd = 0;   // absolute: the next pack or the end
-};
-
 struct Delta {
     int posTableIndex;
     unsigned int slice;
@@ -49,6 +41,8 @@ struct Segment {
 
 // A KLV of the walk: key offset, key and length bytes, value length.
 using Klv = PlainKLV::Packet;
+// A partition's streams and areas, offsets absolute.
+using Partition = PlainKLV::Partition;
 using PlainKLV::isFill;
 using PlainKLV::isPartitionPack;
 using PlainKLV::number;
@@ -233,27 +227,14 @@ private:
                 continue;
             if (pack.length < 88)
                 return false;
-            const uint8_t* v = data_ + pack.valueOffset();
-            Partition part;
-            const unsigned long long headerBytes = number(v + 32, 8), indexBytes = number(v + 40, 8);
-            part.indexSID = static_cast<unsigned int>(number(v + 48, 4));
-            part.bodyOffset = number(v + 52, 8);
-            part.bodySID = static_cast<unsigned int>(number(v + 60, 4));
-            unsigned long long metadata = pack.end();
-            if (i + 1 < klvs.size() && isFill(klvs[i + 1].key))
-                metadata = klvs[i + 1].end();
             size_t next = i + 1;
             while (next < klvs.size() && !isPartitionPack(klvs[next].key))
                 ++next;
             const unsigned long long end = next < klvs.size() ? klvs[next].offset : size_;
-            if (headerBytes > end - metadata || indexBytes > end - metadata - headerBytes)
+            Partition part;
+            if (!PlainKLV::partitionAt(data_, klvs_, i, end, part))
                 return false;
-            const unsigned long long indexStart = metadata + headerBytes;
-            part.bodyStart = indexStart + indexBytes;
-            part.bodyEnd = end;
-            if ((indexStart != end && !klvAt(indexStart)) || (part.bodyStart != end && !klvAt(part.bodyStart)))
-                return false;
-            for (size_t k = klvs_.find(indexStart); k < klvs.size() && klvs[k].offset < part.bodyStart; ++k) {
+            for (size_t k = klvs_.find(part.indexStart); k < klvs.size() && klvs[k].offset < part.bodyStart; ++k) {
                 if (isSegment(klvs[k].key) && !segment(klvs[k]))
                     return false;
             }
