@@ -147,7 +147,6 @@ inline std::vector<unsigned char> bytesOf(const Packs::PartitionPack& p)
     return std::vector<unsigned char>(sink.rawBuffer(), sink.rawBuffer() + sink.serializedSize());
 }
 
-// One index segment: the entries of [start, start + count), or with
 // How a file is laid out; pictureBytes gives the size of each edit unit's
 // picture element value.
 struct Layout {
@@ -350,15 +349,21 @@ struct Opened {
     std::unique_ptr<MXFIO::EssenceReader> essence;
 };
 
+// Seconds on the steady clock.
+inline double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // Seeks to editUnit and reads the first element after it: the seconds that
 // took, or a negative number when no element came.
 inline double seekAndFirstElement(Opened& opened, long long editUnit)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = now();
     opened.essence->seek(Templates::Rational<long long>(editUnit, 25));
     MXFIO::EssenceReader::ElementEditUnit unit;
     opened.essence->nextElementEditUnit(4096, unit);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = now() - start;
     return unit.packet.get() == nullptr ? -1 : seconds;
 }
 

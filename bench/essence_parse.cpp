@@ -189,9 +189,9 @@ unsigned long long fileSize(const std::string& path)
     return static_cast<unsigned long long>(size);
 }
 
-// read() in 1 MiB pieces; with scan, counts the start codes 00 00 01 with
-// memchr for the 01.
-unsigned long long plainRead(const std::string& path, bool scan)
+// read() in 1 MiB pieces, counting the start codes 00 00 01 with memchr
+// for the 01.
+unsigned long long plainScan(const std::string& path)
 {
     BenchRatios::PageBuffer buffer(1 << 20);
     int fd = ::open(path.c_str(), O_RDONLY);
@@ -199,10 +199,6 @@ unsigned long long plainRead(const std::string& path, bool scan)
     unsigned char last[2] = {1, 1};
     for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) {
         total += static_cast<unsigned long long>(n);
-        if (!scan) {
-            benchmark::DoNotOptimize(buffer.data()[0]);
-            continue;
-        }
         const unsigned char* p = buffer.data();
         const unsigned char* end = p + n;
         for (const unsigned char* at = p;
@@ -224,7 +220,7 @@ void PlainStartCodeScan(benchmark::State& state)
 {
     const std::string& path = programStream();
     for (auto _ : state)
-        if (plainRead(path, true) != fileSize(path))
+        if (plainScan(path) != fileSize(path))
             state.SkipWithError("short read");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fileSize(path)));
 }
@@ -250,11 +246,7 @@ void PESParserStream(benchmark::State& state)
 
 void PlainFileRead(benchmark::State& state)
 {
-    const std::string& path = aviFile();
-    for (auto _ : state)
-        if (plainRead(path, false) != fileSize(path))
-            state.SkipWithError("short read");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fileSize(path)));
+    BenchRatios::readBaseline(state, aviFile(), fileSize(aviFile()), 1 << 20);
 }
 
 void AVIReaderWalk(benchmark::State& state)

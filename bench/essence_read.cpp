@@ -8,10 +8,8 @@
 #include "BenchFiles.h"
 #include "BenchRatios.h"
 
-
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -19,10 +17,7 @@
 #include <string>
 
 using namespace Velmora;
-using namespace Velmora::Metadata::Structural;
 using BenchFiles::EssenceFile;
-using BenchFiles::widen;
-using Metadata::PartitionMetadata;
 
 namespace {
 
@@ -65,12 +60,6 @@ int sourceBuffer()
     return env ? std::atoi(env) : 1 << 16;
 }
 
-
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void BM_EssenceRead(benchmark::State& state)
 {
     EssenceFile& file = indexedFile();
@@ -78,9 +67,9 @@ void BM_EssenceRead(benchmark::State& state)
     BenchRatios::PageBuffer buffer(160 * 1024);
     double opening = 0;
     for (auto _ : state) {
-        const double start = now();
+        const double start = BenchFiles::now();
         BenchFiles::Opened opened(file, sourceBuffer());
-        opening += now() - start;
+        opening += BenchFiles::now() - start;
         MXFIO::EssenceReader::ElementEditUnit unit;
         unsigned long long elements = 0;
         for (;;) {

@@ -19,7 +19,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <malloc.h>
 #include <map>
@@ -59,11 +58,6 @@ EssenceFile& file(long long editUnits)
         f.reset(new EssenceFile("seek_scale_" + std::to_string(editUnits), layout));
     }
     return *f;
-}
-
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Edit units at random, the same for every benchmark of one size and tenth.
@@ -183,10 +177,10 @@ private:
     bool timedPread(long long editUnit, double& seconds)
     {
         const unsigned long long e = static_cast<unsigned long long>(editUnit);
-        const double start = now();
+        const double start = BenchFiles::now();
         const ssize_t n =
             ::pread(fd_, buffer_.data(), file_.pictureKLVBytes(e), static_cast<off_t>(file_.offsets()[e]));
-        seconds = now() - start;
+        seconds = BenchFiles::now() - start;
         return n == static_cast<ssize_t>(file_.pictureKLVBytes(e));
     }
 

@@ -15,6 +15,7 @@ struct Packet {
     uint64_t head;
     uint64_t length;
     const uint8_t* key;
+    uint64_t valueOffset() const { return offset + head; }
     uint64_t end() const { return offset + head + length; }
 };
 
@@ -24,6 +25,20 @@ struct Walk {
     // takes (06 0e 2b 34, category 0 to 3 or 5) and a BER length of at most
     // eight bytes.
     bool whole = true;
+
+    // The index of the packet whose key starts at offset, or packets.size().
+    size_t find(uint64_t offset) const
+    {
+        size_t low = 0, high = packets.size();
+        while (low < high) {
+            const size_t mid = low + (high - low) / 2;
+            if (packets[mid].offset < offset)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        return low < packets.size() && packets[low].offset == offset ? low : packets.size();
+    }
 };
 
 inline uint64_t number(const uint8_t* at, unsigned int bytes)
@@ -55,10 +70,11 @@ inline bool packetAt(const uint8_t* data, size_t size, uint64_t at, Packet& out)
     return true;
 }
 
-inline Walk walk(const uint8_t* data, size_t size)
+// The packets from offset from to the end of the bytes.
+inline Walk walk(const uint8_t* data, size_t size, uint64_t from = 0)
 {
     Walk out;
-    for (uint64_t at = 0; at < size;) {
+    for (uint64_t at = from; at < size;) {
         Packet p;
         if (!packetAt(data, size, at, p)) {
             out.whole = false;
@@ -86,6 +102,43 @@ inline bool isIndexSegment(const uint8_t* key)
 {
     return std::memcmp(key, "\x06\x0e\x2b\x34\x02\x53\x01\x01\x0d\x01\x02\x01\x01\x10", 14) == 0 &&
            (key[14] == 0x01 || key[14] == 0x00) && key[15] == 0x00;
+}
+
+// What a partition pack states of its streams, and its areas: the header
+// metadata after the pack (and one fill), HeaderByteCount bytes of it,
+// IndexByteCount bytes of index, then the body up to end (the next pack's
+// offset or the end of the bytes).
+struct Partition {
+    unsigned int indexSID;
+    unsigned int bodySID;
+    uint64_t bodyOffset;
+    uint64_t indexStart;
+    uint64_t bodyStart;
+    uint64_t bodyEnd;
+};
+
+// The partition of the pack at index pack of the walk, whose value holds at
+// least 64 bytes; false when its areas run past end or the index or the body
+// does not start on a packet.
+inline bool partitionAt(const uint8_t* data, const Walk& w, size_t pack, uint64_t end, Partition& out)
+{
+    const Packet& p = w.packets[pack];
+    const uint8_t* v = data + p.valueOffset();
+    uint64_t metadata = p.end();
+    if (pack + 1 < w.packets.size() && isFill(w.packets[pack + 1].key))
+        metadata = w.packets[pack + 1].end();
+    const uint64_t headerBytes = number(v + 32, 8), indexBytes = number(v + 40, 8);
+    if (headerBytes > end - metadata || indexBytes > end - metadata - headerBytes)
+        return false;
+    out.indexSID = static_cast<unsigned int>(number(v + 48, 4));
+    out.bodyOffset = number(v + 52, 8);
+    out.bodySID = static_cast<unsigned int>(number(v + 60, 4));
+    out.indexStart = metadata + headerBytes;
+    out.bodyStart = out.indexStart + indexBytes;
+    out.bodyEnd = end;
+    const size_t none = w.packets.size();
+    return (out.indexStart == end || w.find(out.indexStart) != none) &&
+           (out.bodyStart == end || w.find(out.bodyStart) != none);
 }
 
 } // namespace PlainKLV

@@ -414,6 +414,11 @@ void printPartition(const MXFIO::Partition& partition)
                 pack.indexSID(), pack.headerByteCount(), pack.indexByteCount(), pack.bodyOffset(), pack.kagSize());
 }
 
+unsigned long long fileSize(const DataIO::RandomAccessDataSource& source)
+{
+    return source.absoluteOffset() + source.remaining();
+}
+
 // The triplets from the last partition found to the file's end: one that
 // the end cuts short shows a file cut (a cut partition pack ends the walk
 // without a word).
@@ -423,7 +428,7 @@ void reportCutEnd(MXFIO::Reader& reader, const MXFIO::Partition& last)
     const unsigned long long resume = source.absoluteOffset();
     source.seek(last.partitionAbsoluteOffset());
     KLV::Reader klv(source);
-    const unsigned long long size = source.absoluteOffset() + source.remaining();
+    const unsigned long long size = fileSize(source);
     unsigned long long at = source.absoluteOffset();
     bool cut = false;
     try {
@@ -487,8 +492,7 @@ void printFooter(MXFIO::Reader2& reader)
         std::printf("footer: none\n");
         // A footer the header names beyond the last byte: the file was cut.
         const unsigned long long named = header != nullptr ? header->partitionPack().footerPartition() : 0;
-        DataIO::RandomAccessDataSource& source = reader.source();
-        const unsigned long long size = source.absoluteOffset() + source.remaining();
+        const unsigned long long size = fileSize(reader.source());
         const unsigned long long runIn = reader.runIn() != nullptr ? reader.runIn()->totalLength() : 0;
         if (named != 0 && named + runIn >= size) {
             std::printf("partial: the header names the footer at %llu, past the file's %llu bytes\n", named, size);

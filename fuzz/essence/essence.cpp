@@ -75,14 +75,8 @@ Templates::SharedPtr<MXFIO::ContentStorageProfile> noProfile()
 
 // The file as a plain walk sees it.
 
-struct PlainPartition {
+struct PlainPartition : PlainKLV::Partition {
     uint64_t offset;
-    unsigned int indexSID;
-    unsigned int bodySID;
-    uint64_t bodyOffset;
-    uint64_t indexStart;
-    uint64_t bodyStart;
-    uint64_t bodyEnd;
     // Packets of the index area and of the body, as [first, end) of the walk.
     size_t firstIndex, endIndex, firstBody, endBody;
 };
@@ -92,15 +86,6 @@ struct PlainFile {
     std::vector<PlainPartition> partitions;
     bool ok = false;
 };
-
-// The packet that starts at the offset, or the walk's end when none does.
-size_t packetAt(const PlainKLV::Walk& w, uint64_t offset)
-{
-    auto it = std::lower_bound(w.packets.begin(), w.packets.end(), offset,
-                               [](const PlainKLV::Packet& p, uint64_t o) { return p.offset < o; });
-    return it != w.packets.end() && it->offset == offset ? static_cast<size_t>(it - w.packets.begin())
-                                                         : w.packets.size();
-}
 
 PlainFile plainFile(const uint8_t* data, size_t size)
 {
@@ -117,32 +102,17 @@ PlainFile plainFile(const uint8_t* data, size_t size)
         const PlainKLV::Packet& pack = packets[packs[k]];
         if (pack.length < 64)
             return f;
-        const uint8_t* v = data + pack.offset + pack.head;
-        PlainPartition p;
-        p.offset = pack.offset;
-        if (PlainKLV::number(v + 8, 8) != p.offset)
+        const uint8_t* v = data + pack.valueOffset();
+        if (PlainKLV::number(v + 8, 8) != pack.offset)
             return f;
-        p.indexSID = static_cast<unsigned int>(PlainKLV::number(v + 48, 4));
-        p.bodyOffset = PlainKLV::number(v + 52, 8);
-        p.bodySID = static_cast<unsigned int>(PlainKLV::number(v + 60, 4));
         const uint64_t next = k + 1 < packs.size() ? packets[packs[k + 1]].offset : size;
-        size_t metadata = packs[k] + 1;
-        if (metadata < packets.size() && packets[metadata].offset < next && PlainKLV::isFill(packets[metadata].key))
-            ++metadata;
-        const uint64_t metadataOffset = metadata < packets.size() ? packets[metadata].offset : size;
-        const uint64_t hbc = PlainKLV::number(v + 32, 8), ibc = PlainKLV::number(v + 40, 8);
-        if (hbc > next - std::min(next, metadataOffset) || ibc > next - std::min(next, metadataOffset + hbc))
+        PlainPartition p;
+        if (!PlainKLV::partitionAt(data, f.walk, packs[k], next, p))
             return f;
-        p.indexStart = metadataOffset + hbc;
-        p.bodyStart = p.indexStart + ibc;
-        p.bodyEnd = next;
+        p.offset = pack.offset;
         const size_t endOfPartition = k + 1 < packs.size() ? packs[k + 1] : packets.size();
-        p.firstIndex = p.indexStart == next ? endOfPartition : packetAt(f.walk, p.indexStart);
-        p.firstBody = p.bodyStart == next ? endOfPartition : packetAt(f.walk, p.bodyStart);
-        if (p.firstIndex == packets.size() && p.indexStart != size)
-            return f;
-        if (p.firstBody == packets.size() && p.bodyStart != size)
-            return f;
+        p.firstIndex = p.indexStart == next ? endOfPartition : f.walk.find(p.indexStart);
+        p.firstBody = p.bodyStart == next ? endOfPartition : f.walk.find(p.bodyStart);
         p.endIndex = p.firstBody;
         p.endBody = endOfPartition;
         f.partitions.push_back(p);
@@ -381,7 +351,7 @@ void judgeSeeks(MXFIO::Reader2& reader, EssenceContainerData& data, const PlainF
         } else {
             uint64_t stream = 0;
             if (!indexedOffset(segments, e, stream) || !absoluteOf(plain, bodySID, stream, absolute) ||
-                packetAt(plain.walk, absolute) == plain.walk.packets.size())
+                plain.walk.find(absolute) == plain.walk.packets.size())
                 continue;
             named = true;
         }

@@ -12,24 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <vector>
 
 namespace IndexModel {
-
-struct Klv {
-    unsigned long long offset; // of the key
-    unsigned long long end;    // after the value
-    const uint8_t* key;
-};
-
-struct Partition {
-    unsigned int bodySID = 0;
-    unsigned int indexSID = 0;
-    unsigned long long bodyOffset = 0;
-    unsigned long long bodyStart = 0; // absolute
-    unsigned long long bodyEnd = 0;   // absolute: the next pack or the end
-};
 
 struct Delta {
     int posTableIndex;
@@ -54,6 +39,10 @@ struct Segment {
     std::vector<Entry> entries;
 };
 
+// A KLV of the walk: key offset, key and length bytes, value length.
+using Klv = PlainKLV::Packet;
+// A partition's streams and areas, offsets absolute.
+using Partition = PlainKLV::Partition;
 using PlainKLV::isFill;
 using PlainKLV::isPartitionPack;
 using PlainKLV::number;
@@ -155,8 +144,8 @@ public:
     // The KLV whose key starts at that absolute offset, or null.
     const Klv* klvAt(unsigned long long at) const
     {
-        const std::map<unsigned long long, size_t>::const_iterator i = byOffset_.find(at);
-        return i == byOffset_.end() ? nullptr : &klvs_[i->second];
+        const size_t i = klvs_.find(at);
+        return i == klvs_.packets.size() ? nullptr : &klvs_.packets[i];
     }
 
     // The first body partition of the BodySID, null without one.
@@ -190,15 +179,8 @@ private:
         if (at + 16 > size_ || at > 65536)
             return false;
         runIn_ = at;
-        while (at < size_) {
-            PlainKLV::Packet p;
-            if (!PlainKLV::packetAt(data_, size_, at, p))
-                return false;
-            byOffset_[at] = klvs_.size();
-            klvs_.push_back(Klv{at, p.end(), p.key});
-            at = p.end();
-        }
-        return true;
+        klvs_ = PlainKLV::walk(data_, size_, at);
+        return klvs_.whole;
     }
 
     // The pack at a partition offset (from the first pack), or null.
@@ -212,20 +194,19 @@ private:
     // state: those must be where the packs are.
     bool offsetsAgree() const
     {
-        for (const Klv& k : klvs_) {
-            const unsigned long long valueAt = valueOf(k);
+        for (const Klv& k : klvs_.packets) {
+            const unsigned long long valueAt = k.valueOffset();
             if (isPartitionPack(k.key)) {
-                if (k.end - valueAt < 88)
+                if (k.length < 88)
                     return false;
                 const uint8_t* v = data_ + valueAt;
                 const unsigned long long footer = number(v + 24, 8);
                 if (number(v + 8, 8) != k.offset - runIn_ || (footer != 0 && !packAt(footer)))
                     return false;
             } else if (isRIP(k.key)) {
-                for (unsigned long long e = valueAt; k.end - e >= 16; e += 12) {
+                for (unsigned long long e = valueAt; k.end() - e >= 16; e += 12) {
                     const Klv* pack = packAt(number(data_ + e + 4, 8));
-                    if (!pack || pack->end - valueOf(*pack) < 88 ||
-                        number(data_ + valueOf(*pack) + 60, 4) != number(data_ + e, 4))
+                    if (!pack || pack->length < 88 || number(data_ + pack->valueOffset() + 60, 4) != number(data_ + e, 4))
                         return false;
                 }
             }
@@ -239,48 +220,28 @@ private:
     {
         if (!offsetsAgree())
             return false;
-        for (size_t i = 0; i < klvs_.size(); ++i) {
-            const Klv& pack = klvs_[i];
+        const std::vector<Klv>& klvs = klvs_.packets;
+        for (size_t i = 0; i < klvs.size(); ++i) {
+            const Klv& pack = klvs[i];
             if (!isPartitionPack(pack.key))
                 continue;
-            const unsigned long long valueAt = valueOf(pack);
-            if (pack.end - valueAt < 88)
+            if (pack.length < 88)
                 return false;
-            const uint8_t* v = data_ + valueAt;
-            Partition part;
-            const unsigned long long headerBytes = number(v + 32, 8), indexBytes = number(v + 40, 8);
-            part.indexSID = static_cast<unsigned int>(number(v + 48, 4));
-            part.bodyOffset = number(v + 52, 8);
-            part.bodySID = static_cast<unsigned int>(number(v + 60, 4));
-            unsigned long long metadata = pack.end;
-            if (i + 1 < klvs_.size() && isFill(klvs_[i + 1].key))
-                metadata = klvs_[i + 1].end;
             size_t next = i + 1;
-            while (next < klvs_.size() && !isPartitionPack(klvs_[next].key))
+            while (next < klvs.size() && !isPartitionPack(klvs[next].key))
                 ++next;
-            const unsigned long long end = next < klvs_.size() ? klvs_[next].offset : size_;
-            if (headerBytes > end - metadata || indexBytes > end - metadata - headerBytes)
+            const unsigned long long end = next < klvs.size() ? klvs[next].offset : size_;
+            Partition part;
+            if (!PlainKLV::partitionAt(data_, klvs_, i, end, part))
                 return false;
-            const unsigned long long indexStart = metadata + headerBytes;
-            part.bodyStart = indexStart + indexBytes;
-            part.bodyEnd = end;
-            if ((indexStart != end && !klvAt(indexStart)) || (part.bodyStart != end && !klvAt(part.bodyStart)))
-                return false;
-            for (size_t k = byOffset_.find(indexStart) == byOffset_.end() ? klvs_.size() : byOffset_[indexStart];
-                 k < klvs_.size() && klvs_[k].offset < part.bodyStart; ++k) {
-                if (isSegment(klvs_[k].key) && !segment(klvs_[k]))
+            for (size_t k = klvs_.find(part.indexStart); k < klvs.size() && klvs[k].offset < part.bodyStart; ++k) {
+                if (isSegment(klvs[k].key) && !segment(klvs[k]))
                     return false;
             }
             if (part.bodySID != 0)
                 partitions_.push_back(part);
         }
         return true;
-    }
-
-    unsigned long long valueOf(const Klv& k) const
-    {
-        const uint8_t b = data_[k.offset + 16];
-        return k.offset + 17 + (b & 0x80 ? (b & 0x7f) : 0);
     }
 
     bool segment(const Klv& k)
@@ -290,13 +251,13 @@ private:
         const uint8_t* deltaArray = nullptr;
         const uint8_t* entryArray = nullptr;
         unsigned long long deltaLength = 0, entryLength = 0;
-        for (unsigned long long at = valueOf(k); at < k.end;) {
-            if (k.end - at < 4)
+        for (unsigned long long at = k.valueOffset(); at < k.end();) {
+            if (k.end() - at < 4)
                 return false;
             const unsigned int tag = static_cast<unsigned int>(number(data_ + at, 2));
             const unsigned long long length = number(data_ + at + 2, 2);
             const uint8_t* v = data_ + at + 4;
-            if (length > k.end - at - 4)
+            if (length > k.end() - at - 4)
                 return false;
             at += 4 + length;
             switch (tag) {
@@ -374,8 +335,7 @@ private:
     size_t size_;
     bool clean_ = false;
     unsigned long long runIn_ = 0;
-    std::vector<Klv> klvs_;
-    std::map<unsigned long long, size_t> byOffset_;
+    PlainKLV::Walk klvs_;
     std::vector<Partition> partitions_;
     std::vector<Segment> segments_;
 };
