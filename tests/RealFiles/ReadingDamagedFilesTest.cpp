@@ -10,6 +10,9 @@
 #include "MXFIO/ContentStorageReader.h"
 #include "MXFIO/Partition.h"
 
+#include <stdexcept>
+#include <string>
+
 using namespace Velmora;
 using namespace Velmora::Metadata::Structural;
 using namespace EssenceReadingTesting;
@@ -31,6 +34,8 @@ std::vector<unsigned long long> keyOffsets(const Bytes& bytes, const char* key)
     while (at + 17 <= bytes.size()) {
         std::size_t head = 0;
         const unsigned long long length = VelmoraTest::berLengthAt(bytes, at, head);
+        if (length > bytes.size() - at - head)
+            throw std::out_of_range("a packet runs past the end of the bytes at " + std::to_string(at));
         if (std::equal(wanted.begin(), wanted.end(), bytes.begin() + at))
             out.push_back(at);
         at += head + length;

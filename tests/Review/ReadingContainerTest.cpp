@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 using namespace Velmora;
 using namespace EssenceReadingTesting;
@@ -47,6 +49,8 @@ unsigned long long shareOfPackage(const Bytes& file, unsigned long long offset)
     do {
         std::size_t head = 0;
         const unsigned long long length = VelmoraTest::berLengthAt(file, static_cast<std::size_t>(at), head);
+        if (length > file.size() - at - head)
+            throw std::out_of_range("a packet runs past the end of the file at " + std::to_string(at));
         at += head + length;
     } while (at + 16 <= file.size() && std::equal(file.begin() + at, file.begin() + at + 7, fill) &&
              std::equal(file.begin() + at + 8, file.begin() + at + 16, fill + 8));
